@@ -1,0 +1,16 @@
+// The terminal the program was started from: text screens drawn with ANSI colours, keys read
+// raw and decoded into the key queue (cursor keys as extended keys), restored on every exit.
+#pragma once
+
+#include "platform/textscreen.h"
+
+namespace platform {
+
+bool TerminalInteractive();          // standard input and output are both terminals
+bool TerminalFits(int columns, int rows);  // the terminal is at least that large (true if unknown)
+void TerminalBegin();                // raw keys, alternate screen, hidden cursor; feeds the key queue
+void TerminalShow(const TextScreen& screen);  // draws the whole screen
+void TerminalEnd();                  // back to the terminal as it was; safe to call repeatedly
+void TerminalPump();                 // reads waiting bytes and pushes decoded keys
+
+}  // namespace platform

@@ -1,0 +1,2 @@
+// ru99's entry point.
+int main() { return 0; }

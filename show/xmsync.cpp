@@ -1,0 +1,129 @@
+// XM header and pattern reader for sync commands.
+#include "show/xmsync.h"
+
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+constexpr uint8_t kEffectExtended = 0x0E;
+constexpr uint8_t kEffectS = 0x1C;
+constexpr uint8_t kEffectW = 0x20;
+
+// One packed note: a first byte with bit 7 set says which of the five fields follow;
+// otherwise the byte is the note and all four others follow.
+bool ReadNote(const uint8_t* data, size_t& pos, size_t end, size_t& effectAt, bool& hasEffect) {
+    uint8_t flags = 0x1F;
+    if (pos >= end) return false;
+    if (data[pos] & 0x80) flags = data[pos++] & 0x1F;
+    hasEffect = false;
+    for (int field = 0; field < 5; ++field) {
+        if (!(flags & (1 << field))) continue;
+        if (pos >= end) return false;
+        if (field == 3) {
+            effectAt = pos;
+            hasEffect = true;
+        }
+        ++pos;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadXmSync(const uint8_t* data, size_t size, XmSyncMap& out, std::string& error) {
+    out = XmSyncMap{};
+    if (size < 80 || std::string(reinterpret_cast<const char*>(data), 17) != "Extended Module: ") {
+        error = "not an XM module (no \"Extended Module: \" signature)";
+        return false;
+    }
+    uint32_t headerSize = Le32(data + 60);
+    if (headerSize < 20 || headerSize > size - 60) {
+        error = "XM header size does not fit the file";
+        return false;
+    }
+    out.songLength = Le16(data + 64);
+    out.restart = Le16(data + 66);
+    out.channels = Le16(data + 68);
+    int patternCount = Le16(data + 70);
+    out.tempo = Le16(data + 76);
+    out.bpm = Le16(data + 78);
+    if (out.channels < 1 || out.channels > 64 || out.songLength < 1 || out.songLength > 256 ||
+        patternCount > 256 || headerSize < 20u + out.songLength) {
+        error = "XM header has impossible counts (channels, song length or patterns)";
+        return false;
+    }
+    for (int i = 0; i < out.songLength; ++i) {
+        int pattern = data[80 + i];
+        if (pattern >= patternCount) {
+            error = "XM order list names pattern " + std::to_string(pattern) + " of " +
+                    std::to_string(patternCount);
+            return false;
+        }
+        out.orders.push_back(pattern);
+    }
+
+    size_t pos = 60 + static_cast<size_t>(headerSize);
+    for (int p = 0; p < patternCount; ++p) {
+        if (size - pos < 9) {
+            error = "XM pattern " + std::to_string(p) + " header is truncated";
+            return false;
+        }
+        uint32_t length = Le32(data + pos);
+        int rows = Le16(data + pos + 5);
+        size_t packed = Le16(data + pos + 7);
+        if (length < 9 || length > size - pos || rows < 1 || rows > 256) {
+            error = "XM pattern " + std::to_string(p) + " header has a bad length or row count";
+            return false;
+        }
+        pos += length;
+        if (packed > size - pos) {
+            error = "XM pattern " + std::to_string(p) + " data runs past the end of the file";
+            return false;
+        }
+        XmPatternSyncs syncs;
+        syncs.rows = rows;
+        syncs.byRow.resize(rows);
+        size_t at = pos, end = pos + packed;
+        if (packed > 0) {
+            for (int row = 0; row < rows; ++row) {
+                for (int ch = 0; ch < out.channels; ++ch) {
+                    size_t effectAt = 0;
+                    bool hasEffect = false;
+                    if (!ReadNote(data, at, end, effectAt, hasEffect)) {
+                        error = "XM pattern " + std::to_string(p) + " data is truncated at row " +
+                                std::to_string(row);
+                        return false;
+                    }
+                    // The parameter byte follows the type byte only when both were packed;
+                    // a missing parameter reads as 0.
+                    if (!hasEffect) continue;
+                    uint8_t type = data[effectAt];
+                    bool paramPresent = effectAt + 1 < at;
+                    uint8_t param = paramPresent ? data[effectAt + 1] : 0;
+                    if (type == kEffectS || type == kEffectW) {
+                        syncs.byRow[row].push_back({ch, param});
+                        out.syncEffects.push_back({effectAt, paramPresent});
+                    } else if (type == kEffectExtended && paramPresent && (param >> 4) == 0xF) {
+                        syncs.byRow[row].push_back({ch, param & 0x0F});
+                    }
+                }
+            }
+        }
+        out.patterns.push_back(std::move(syncs));
+        pos = end;
+    }
+    return true;
+}
+
+std::vector<uint8_t> StripSyncEffects(const uint8_t* data, size_t size, const XmSyncMap& map) {
+    std::vector<uint8_t> copy(data, data + size);
+    for (const XmSyncMap::EffectSite& site : map.syncEffects) {
+        if (site.typeOffset >= size) continue;
+        copy[site.typeOffset] = 0;
+        if (site.hasParam && site.typeOffset + 1 < size) copy[site.typeOffset + 1] = 0;
+    }
+    return copy;
+}
