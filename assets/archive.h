@@ -35,6 +35,7 @@ struct Archive {
     std::vector<ArchiveEntry> directory; // count entries
     FILE* file = nullptr;
     ArchiveMode mode = ArchiveMode::ReadOnly;
+    bool isArchive = false;              // the file ended in the trailer signature (or a directory was written)
     std::string error;                   // why the last open failed (empty when it did not)
 
     Archive() = default;
