@@ -1,2 +1,50 @@
-// ru99's entry point.
-int main() { return 0; }
+// ru99's entry point: the command line, then the show, then a clean exit.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "assets/datafiles.h"
+#include "platform/failure.h"
+#include "show/cmdline.h"
+#include "show/show.h"
+#include "show/showlog.h"
+
+int main(int argc, char** argv) {
+    CommandLine cmd;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, cmd, error)) {
+        std::fprintf(stderr, "ru99: %s\n", error.c_str());
+        return 1;
+    }
+    if (cmd.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (cmd.version) {
+        std::printf("ru99 %s\n", RU99_VERSION);
+        return 0;
+    }
+    struct stat st{};
+    if (stat(cmd.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "ru99: data folder %s not found (build the data first, or give --data DIR)\n",
+                     cmd.dataDir.c_str());
+        return 1;
+    }
+    SetDataFolder(cmd.dataDir);
+    DisplayConfig = cmd.display;
+    MusicConfig = cmd.music;
+    ShowLogEnabled = cmd.log;
+
+    int status = 0;
+    try {
+        status = RunShow();
+    } catch (const ShowEnd& end) {
+        status = end.status;
+    } catch (const ShowFailure& failure) {
+        ShutdownShow();
+        std::fprintf(stderr, "ru99: %s\n", failure.what());
+        return 1;
+    }
+    ShutdownShow();
+    return status;
+}

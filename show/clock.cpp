@@ -1,0 +1,32 @@
+// The frame clock and the Escape path.
+#include "show/clock.h"
+
+#include "platform/keyboard.h"
+#include "show/musickit.h"
+#include "show/show.h"
+#include "show/showlog.h"
+#include "video/display.h"
+
+double ShowClock = 0.0;
+int32_t MusicPosition = 0;
+uint8_t LastKey = 0;
+
+void UpdateClock() {
+    int32_t mark = KitChannelSync(0);
+    if (mark != MusicPosition) ShowLog("sync %d", mark);
+    MusicPosition = mark;
+    ShowClock = static_cast<double>(KitTimerNow()) * 1.52587890625e-05;  // 1/65536 s a count
+}
+
+int FrameTick() {
+    UpdateClock();
+    if (!platform::KeyWaiting()) return 0;
+    LastKey = platform::ReadKey();
+    if (LastKey != platform::kKeyEscape) return LastKey;
+    // Escape: the original also ran the command "50" through the shell named by COMSPEC here.
+    // Running a program named by the environment is not done; the rest of the exit is kept.
+    StopFirstModule();
+    SetTextMode();
+    ShowPrint(" FATAL ERROR USER EXIT !!!!!!!!! \n\r");
+    EndShow(0);
+}

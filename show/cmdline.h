@@ -1,0 +1,20 @@
+// The command line: options into the display, music and log settings.
+#pragma once
+
+#include <string>
+
+#include "show/musickit.h"
+#include "video/display.h"
+
+struct CommandLine {
+    std::string dataDir = RU99_DEFAULT_DATA_DIR;
+    DisplaySettings display;
+    MusicSettings music;
+    bool log = false;
+    bool help = false;
+    bool version = false;
+};
+
+// False with a one-line reason for an unknown option or a bad value.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+const char* UsageText();

@@ -1,0 +1,283 @@
+// The music kit on libxmp and the platform's audio device.
+#include "show/musickit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "assets/datafiles.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "show/clock.h"
+#include "show/moduleplayer.h"
+#include "show/sequence.h"
+#include "show/setupscreen.h"
+#include "show/show.h"
+#include "video/display.h"
+
+MusicSettings MusicConfig;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// Where the kit's time comes from.
+enum class TimeSource {
+    Audio,   // the sound device: frames handed to it, less what is still queued
+    Steady,  // no sound: the steady clock since the module started
+    Fixed,   // fixed rate: presented frames / fps
+};
+
+struct Kit {
+    ModulePlayer player;
+    TimeSource source = TimeSource::Steady;
+    bool deviceOpen = false;
+    bool firstPlaying = false;
+    bool playing = false;
+    const char* moduleName = "";
+    int failureStatus = 1;
+    std::string failureCause;        // the real cause behind the kit's one-word line
+    double startSteady = 0;          // steady clock at the module's start (Steady)
+    int64_t fixedFrames = 0;         // presented frames since the module's start (Fixed)
+    // Audio: what the last callback saw, for the output position estimate.
+    double callbackTime = 0;
+    int64_t callbackStart = 0;
+    int64_t lastEstimate = 0;
+    std::vector<int16_t> scratch;    // rendering buffer for the silent time sources
+} kit;
+
+void AudioCallback(void*, int16_t* out, int frames) {
+    kit.callbackStart = kit.player.Rendered();
+    kit.callbackTime = platform::SteadySeconds();
+    kit.player.Render(out, frames);
+}
+
+// The output frame the listener hears now (Audio) or the show's time says (Steady, Fixed),
+// rendering the player up to it when no device pulls the sound.
+int64_t OutputPosition() {
+    if (!kit.playing) return 0;
+    switch (kit.source) {
+        case TimeSource::Audio: {
+            // The device plays the previous buffer while the last callback's one waits.
+            double since = platform::SteadySeconds() - kit.callbackTime;
+            int64_t estimate = kit.callbackStart - platform::AudioBufferFrames() +
+                               static_cast<int64_t>(since * kRate);
+            estimate = std::clamp(estimate, kit.lastEstimate, std::max(kit.lastEstimate, kit.callbackStart));
+            kit.lastEstimate = estimate;
+            return estimate;
+        }
+        case TimeSource::Steady:
+        case TimeSource::Fixed: {
+            int64_t target = kit.source == TimeSource::Fixed
+                                 ? kit.fixedFrames * kRate / MusicConfig.fps
+                                 : static_cast<int64_t>((platform::SteadySeconds() - kit.startSteady) * kRate);
+            while (kit.player.Rendered() < target) {
+                int n = static_cast<int>(std::min<int64_t>(4096, target - kit.player.Rendered()));
+                kit.scratch.resize(static_cast<size_t>(n) * 2);
+                kit.player.Render(kit.scratch.data(), n);
+            }
+            return target;
+        }
+    }
+    return 0;
+}
+
+bool ReadModule(const char* name, std::vector<uint8_t>& bytes, std::string& error) {
+    std::string path = DataPath(name);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The marks the module's parts end on must be on its first channel: without them a part would
+// wait forever.
+bool CheckMarks(const char* name, std::span<const ShowPart> parts, std::string& cause) {
+    for (const ShowPart& part : parts) {
+        if (part.endMark < 0) continue;
+        bool found = false;
+        for (const XmPatternSyncs& pattern : kit.player.Syncs().patterns)
+            for (const auto& row : pattern.byRow)
+                for (const XmSyncCommand& c : row) found |= c.channel == 0 && c.value == part.endMark;
+        if (!found) {
+            cause = DataPath(name) + ": no sync mark " + std::to_string(part.endMark) +
+                    " on the first channel (the " + part.name + " part ends on it)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Steps (3) to (6) of opening a module: open, load, (upload: nothing to do for libxmp).
+// On failure returns the kit's line for the failing step and sets the cause.
+const char* LoadModule(const char* name, std::span<const ShowPart> parts) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadModule(name, bytes, error)) {
+        kit.failureCause = error;
+        return "could not open\r\n";
+    }
+    platform::AudioLock();
+    bool ok = kit.player.Load(bytes, error);
+    platform::AudioUnlock();
+    if (!ok) {
+        kit.failureCause = DataPath(name) + ": " + error;
+        return "could not load\r\n";
+    }
+    if (!CheckMarks(name, parts, kit.failureCause)) return "could not load\r\n";
+    return nullptr;
+}
+
+void StartModule(const char* name) {
+    std::string error;
+    platform::AudioLock();
+    bool ok = kit.player.Start(kRate, error);
+    kit.playing = ok;
+    kit.moduleName = ok ? name : "";
+    kit.startSteady = platform::SteadySeconds();
+    kit.fixedFrames = 0;
+    kit.callbackStart = 0;
+    kit.callbackTime = kit.startSteady;
+    kit.lastEstimate = 0;
+    platform::AudioUnlock();
+    if (!ok) {
+        ShowPrint("could not play\r\n");
+        std::fprintf(stderr, "ru99: %s: %s\n", DataPath(name).c_str(), error.c_str());
+        EndShow(1);
+    }
+    if (kit.deviceOpen) platform::AudioResume();
+}
+
+void StopModule() {
+    platform::AudioLock();
+    kit.player.Release();
+    kit.playing = false;
+    kit.moduleName = "";
+    platform::AudioUnlock();
+}
+
+// The setup screen in the terminal. Returns false when the user quits.
+bool AskDevice(std::string& device, bool& sound) {
+    SetupScreen screen(platform::AudioDeviceNames());
+    platform::TextScreen text;
+    platform::TerminalBegin();
+    for (;;) {
+        screen.Draw(text);
+        platform::TerminalShow(text);
+        switch (screen.Key(platform::WaitKey())) {
+            case SetupScreen::Result::Continue: break;
+            case SetupScreen::Result::Quit: return false;
+            case SetupScreen::Result::Start:
+                device = screen.Device();
+                sound = !screen.NoSound();
+                return true;
+        }
+    }
+}
+
+// Chooses and opens the output. False (after printing) when the user quits or no device opens.
+bool OpenOutput() {
+    std::string device;
+    bool sound = true;
+    const std::string& choice = MusicConfig.audio;
+    if (choice == "none" || (choice.empty() && (MusicConfig.headless || MusicConfig.fps > 0))) {
+        sound = false;
+    } else if (choice == "default") {
+        device.clear();
+    } else if (!choice.empty()) {
+        device = choice;
+    } else if (platform::TerminalInteractive()) {
+        if (!AskDevice(device, sound)) {
+            kit.failureStatus = 0;
+            ShowPrint("could not init sound system\r\n");
+            return false;
+        }
+    }
+    kit.source = MusicConfig.fps > 0 ? TimeSource::Fixed : TimeSource::Steady;
+    // At a fixed rate the sound is computed faster than real time: nothing is played live.
+    if (!sound || MusicConfig.fps > 0) return true;
+    std::string error, note;
+    if (!platform::AudioOpen(device, kRate, AudioCallback, nullptr, error, note)) {
+        ShowPrint("could not init sound system\r\n");
+        kit.failureCause = "no sound output: " + error + " (use --audio none to play silently)";
+        return false;
+    }
+    if (!note.empty()) std::fprintf(stderr, "ru99: %s\n", note.c_str());
+    kit.deviceOpen = true;
+    kit.source = TimeSource::Audio;
+    return true;
+}
+
+}  // namespace
+
+bool OpenMusic() {
+    kit.failureStatus = 1;
+    kit.failureCause.clear();
+    if (!OpenOutput()) return false;
+    if (const char* line = LoadModule("test.xm", FirstModuleParts())) {
+        ShowPrint(line);
+        return false;
+    }
+    return true;
+}
+
+int MusicFailureStatus() { return kit.failureStatus; }
+const std::string& MusicFailureCause() { return kit.failureCause; }
+
+void StartFirstModule() {
+    kit.firstPlaying = true;
+    ShowClock = 0.0;
+    StartModule("test.xm");
+}
+
+void StopFirstModule() {
+    if (!kit.firstPlaying) return;
+    kit.firstPlaying = false;
+    StopModule();
+}
+
+void LoadAndStartSecondModule() {
+    if (const char* line = LoadModule("kx2.xm", SecondModuleParts())) {
+        SetTextMode();
+        ShowPrint(line);
+        std::fprintf(stderr, "ru99: %s\n", kit.failureCause.c_str());
+        EndShow(1);
+    }
+    StartModule("kx2.xm");
+}
+
+void StopSecondModule() { StopModule(); }
+
+int32_t KitTimerNow() {
+    platform::AudioLock();
+    int64_t position = OutputPosition();
+    platform::AudioUnlock();
+    return static_cast<int32_t>(position * 65536 / kRate);
+}
+
+int KitChannelSync(int channel) {
+    platform::AudioLock();
+    kit.player.ApplyDue(OutputPosition());
+    int value = kit.player.ChannelValue(channel);
+    platform::AudioUnlock();
+    return value;
+}
+
+const char* KitModuleName() { return kit.moduleName; }
+
+void KitFramePresented() { ++kit.fixedFrames; }
+
+void CloseMusic() {
+    platform::AudioClose();
+    kit.deviceOpen = false;
+    kit.player.Release();
+    kit.playing = false;
+}

@@ -1,0 +1,30 @@
+// The music kit: the sound setup, the two modules of the show, the kit's timer and its sync
+// values. The sound comes from libxmp through the audio device; the timer follows the sound
+// that has reached the output, so pictures and music cannot drift apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct MusicSettings {
+    std::string audio;       // device name, "default" or "none"; empty = ask (setup screen)
+    int fps = 0;             // > 0: fixed rate, the kit's time advances 1/fps per presented frame
+    bool headless = false;   // no setup screen; no sound unless a device was named
+};
+extern MusicSettings MusicConfig;
+
+// The setup screen, then "test.xm" loaded. False after printing the failing step's line.
+bool OpenMusic();
+int MusicFailureStatus();    // after OpenMusic failed: 0 if the user quit, 1 for a real failure
+const std::string& MusicFailureCause();  // ... and the cause, for a line after text mode
+void StartFirstModule();
+void StopFirstModule();      // only while the first module plays
+void LoadAndStartSecondModule();
+void StopSecondModule();
+// 1/65536 s since the playing module started (the sound's output time).
+int32_t KitTimerNow();
+// Applies the due sync changes, then gives the channel's sync value 0..255.
+int KitChannelSync(int channel);
+const char* KitModuleName(); // the playing module's file name ("" between modules)
+void KitFramePresented();    // the fixed-rate clock's step, once per presented frame
+void CloseMusic();           // the output falls silent and the device closes

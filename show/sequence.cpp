@@ -1,0 +1,44 @@
+// The order of the show.
+#include "show/sequence.h"
+
+#include "parts/bent_tube.h"
+#include "parts/bouncing_blobs.h"
+#include "parts/credits.h"
+#include "parts/desert.h"
+#include "parts/fly_scenes.h"
+#include "parts/greets.h"
+#include "parts/model_balls.h"
+#include "parts/opening_walk.h"
+#include "parts/poem_walk.h"
+#include "parts/sphere_blobs.h"
+#include "parts/stills.h"
+
+namespace {
+
+void PrecalcDesertCentre() { PrecalcDesert(160, 100); }
+
+constexpr ShowPart kOpeningWalk{"opening-walk", PrecalcOpeningWalk, RunOpeningWalk, 254};
+constexpr ShowPart kStills{"stills", PrecalcStills, RunStills, 255};
+constexpr ShowPart kBentTube{"bent-tube", PrecalcBentTube, RunBentTube, 253};
+constexpr ShowPart kSphereBlobs{"sphere-blobs", PrecalcSphereBlobs, RunSphereBlobs, 255};
+constexpr ShowPart kFlyScenes{"fly-scenes", PrecalcFlyScenes, RunFlyScenes, -1};
+constexpr ShowPart kCredits{"credits", PrecalcCredits, RunCredits, -1};
+constexpr ShowPart kModelBalls{"model-balls", PrecalcModelBalls, RunModelBalls, 170};
+constexpr ShowPart kDesert{"desert", PrecalcDesertCentre, RunDesert, 240};
+constexpr ShowPart kBouncingBlobs{"bouncing-blobs", PrecalcBouncingBlobs, RunBouncingBlobs, 239};
+constexpr ShowPart kGreetings{"greetings", PrecalcGreets, RunGreets, 238};
+constexpr ShowPart kPoemWalk{"poem-walk", PrecalcPoemWalk, RunPoemWalk, -1};
+
+constexpr ShowPart kFirst[] = {kOpeningWalk, kStills,  kBentTube,  kSphereBlobs,
+                               kFlyScenes,   kCredits, kModelBalls};
+constexpr ShowPart kSecond[] = {kDesert, kBouncingBlobs, kGreetings, kPoemWalk};
+// Tables are built in this order; parts that draw random numbers in their precalc depend on it.
+constexpr ShowPart kPrecalc[] = {kSphereBlobs, kBouncingBlobs, kBentTube, kOpeningWalk,
+                                 kFlyScenes,   kCredits,       kPoemWalk, kStills,
+                                 kGreetings,   kDesert,        kModelBalls};
+
+}  // namespace
+
+std::span<const ShowPart> FirstModuleParts() { return kFirst; }
+std::span<const ShowPart> SecondModuleParts() { return kSecond; }
+std::span<const ShowPart> PrecalcOrder() { return kPrecalc; }
