@@ -1,0 +1,97 @@
+// The XM sync reader: which commands count as marks, and modules it must refuse.
+#include "show/xmsync.h"
+
+#include <gtest/gtest.h>
+
+#include "xmfixture.h"
+
+namespace {
+
+XmFixture TwoPatterns() {
+    XmFixture xm;
+    xm.channels = 3;
+    xm.AddPattern(16);
+    xm.AddPattern(8);
+    xm.orders = {0, 1};
+    return xm;
+}
+
+XmSyncMap Read(const std::vector<uint8_t>& bytes) {
+    XmSyncMap map;
+    std::string error;
+    EXPECT_TRUE(ReadXmSync(bytes.data(), bytes.size(), map, error)) << error;
+    return map;
+}
+
+TEST(XmSync, FindsSWAndEFxOnEveryChannelAndNothingElse) {
+    XmFixture xm = TwoPatterns();
+    xm.At(0, 0, 0) = {0, 0, 0x1C, 254};   // S
+    xm.At(0, 3, 0) = {0, 0, 0x20, 17};    // W
+    xm.At(0, 5, 0) = {0, 0, 0x0E, 0xF9};  // EF9
+    xm.At(0, 5, 2) = {0, 0, 0x1C, 40};    // S on the third channel
+    xm.At(0, 7, 0) = {0, 0, 0x0E, 0x15};  // E1x: fine portamento, not a mark
+    xm.At(0, 8, 0) = {49, 1, 0x00, 0x37}; // an arpeggio, not a mark
+    xm.At(1, 2, 1) = {0, 0, 0x20, 3};     // W in the second pattern, second channel
+    XmSyncMap map = Read(xm.Bytes());
+
+    ASSERT_EQ(map.patterns.size(), 2u);
+    EXPECT_EQ(map.channels, 3);
+    EXPECT_EQ(map.orders, (std::vector<int>{0, 1}));
+    struct Case { int pattern, row; std::vector<std::pair<int, int>> commands; };
+    const Case cases[] = {
+        {0, 0, {{0, 254}}}, {0, 3, {{0, 17}}}, {0, 5, {{0, 9}, {2, 40}}},
+        {0, 7, {}},         {0, 8, {}},        {1, 2, {{1, 3}}},
+        {1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> got;
+        for (const XmSyncCommand& s : map.patterns[c.pattern].byRow[c.row]) got.push_back({s.channel, s.value});
+        EXPECT_EQ(got, c.commands) << "pattern " << c.pattern << " row " << c.row;
+    }
+}
+
+TEST(XmSync, StripClearsOnlySAndW) {
+    XmFixture xm = TwoPatterns();
+    xm.At(0, 0, 0) = {0, 0, 0x1C, 254};
+    xm.At(0, 1, 1) = {0, 0, 0x20, 9};
+    xm.At(0, 2, 0) = {0, 0, 0x0E, 0xF3};
+    std::vector<uint8_t> bytes = xm.Bytes();
+    XmSyncMap map = Read(bytes);
+    std::vector<uint8_t> stripped = StripSyncEffects(bytes.data(), bytes.size(), map);
+    ASSERT_EQ(stripped.size(), bytes.size());
+    XmSyncMap after = Read(stripped);
+    EXPECT_TRUE(after.patterns[0].byRow[0].empty());
+    EXPECT_TRUE(after.patterns[0].byRow[1].empty());
+    ASSERT_EQ(after.patterns[0].byRow[2].size(), 1u);  // EFx is silent in the player: kept
+    EXPECT_EQ(after.patterns[0].byRow[2][0].value, 3);
+    EXPECT_TRUE(after.syncEffects.empty());
+}
+
+TEST(XmSync, RefusesModulesThatDoNotFit) {
+    XmFixture xm = TwoPatterns();
+    xm.At(0, 4, 0) = {49, 1, 0x1C, 1};
+    const std::vector<uint8_t> good = xm.Bytes();
+    struct Case { const char* what; std::vector<uint8_t> bytes; };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 70)});
+    auto bad = good; bad[0] = 'X'; cases.push_back({"signature", bad});
+    bad = good; bad[60] = 0xFF; bad[61] = 0xFF; bad[62] = 0xFF; cases.push_back({"header size", bad});
+    bad = good; bad[68] = 0; cases.push_back({"no channels", bad});
+    bad = good; bad[80] = 7; cases.push_back({"order names a missing pattern", bad});
+    bad = good; bad[64] = 0; bad[65] = 0; cases.push_back({"empty song", bad});
+    size_t pattern = 60 + 276;
+    bad = good; bad[pattern + 7] = 0xFF; bad[pattern + 8] = 0xFF; cases.push_back({"packed size past the end", bad});
+    bad = good; bad[pattern + 5] = 0; bad[pattern + 6] = 0; cases.push_back({"zero rows", bad});
+    bad = good; bad[pattern + 7] = 3; bad[pattern + 8] = 0; cases.push_back({"packed data shorter than its rows", bad});
+    for (size_t cut : {good.size() / 2, pattern + 4, pattern + 12})
+        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+    for (const Case& c : cases) {
+        XmSyncMap map;
+        std::string error;
+        EXPECT_FALSE(ReadXmSync(c.bytes.data(), c.bytes.size(), map, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+}  // namespace
