@@ -33,12 +33,22 @@ extern DisplaySettings DisplayConfig;
 
 constexpr unsigned AskUser = 4;
 
+// Reads the adapter's VBE controller information, sets HasMMX (CPUID) and checks the frames
+// folder. Runs once before SetDisplayMode.
 void PrepareDisplay();
-// 1 on success, 0 on failure (Escape in the menu, or no matching mode).
+// With AskUser the depth menu (or DisplayConfig.mode, or choice 1 without a terminal) picks the
+// format; sets the mode, allocates the FrameBuffer and opens the window unless headless.
+// 1 on success, 0 on failure (Escape in the menu, or no usable mode).
 int SetDisplayMode(int width, int height, unsigned workDepth, unsigned options, DisplayInfo& info);
+// The first VBE mode of the adapter's list with that size and depth (for 15 and 16 bits the
+// sum of the colour mask sizes, otherwise BitsPerPixel), or -1.
+int FindMode(int width, int height, int bits);
+// Maps the current mode's linear frame buffer: its linear address, or -1 (VBE below 2.0, or
+// mapping failed).
+int64_t MapLinearFrameBuffer();
 // Converts the work picture into the screen's format; wait 2 first waits for the retrace.
 void PresentFrame(const DisplayInfo& info, int wait);
-// Text mode 3: the window closes and the terminal screen is cleared.
+// Text mode 3: the window closes and the terminal returns to its normal screen.
 void SetTextMode();
 
 // Called at the end of every PresentFrame: the show's frame clock advances there, and a

@@ -1,0 +1,143 @@
+// The SDL2 window, its renderer and streaming texture, and its keyboard events.
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+
+namespace platform {
+namespace {
+
+constexpr int kDefaultWidth = 960, kDefaultHeight = 720;  // 4:3
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int textureWidth = 0, textureHeight = 0;
+bool fullscreen = false;
+
+// The largest 4:3 rectangle inside the output, centred.
+SDL_Rect FitFourThree(int outW, int outH) {
+    int w = outW, h = outW * 3 / 4;
+    if (h > outH) h = outH, w = outH * 4 / 3;
+    return SDL_Rect{(outW - w) / 2, (outH - h) / 2, w, h};
+}
+
+void Redraw() {
+    if (!renderer) return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (texture) {
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer, &outW, &outH);
+        SDL_Rect dest = FitFourThree(outW, outH);
+        SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void HandleKey(const SDL_KeyboardEvent& key) {
+    SDL_Keycode sym = key.keysym.sym;
+    bool alt = key.keysym.mod & KMOD_ALT;
+    if (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))) {
+        if (!key.repeat) ToggleFullscreen();
+        return;
+    }
+    switch (sym) {
+        case SDLK_ESCAPE: PushKey(kKeyEscape); return;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: PushKey(kKeyReturn); return;
+        case SDLK_UP: PushExtendedKey(kScanUp); return;
+        case SDLK_DOWN: PushExtendedKey(kScanDown); return;
+        case SDLK_LEFT: PushExtendedKey(0x4B); return;
+        case SDLK_RIGHT: PushExtendedKey(0x4D); return;
+        case SDLK_BACKSPACE: PushKey(8); return;
+        case SDLK_TAB: PushKey(9); return;
+        default: break;
+    }
+    if (sym >= 32 && sym < 127 && !(key.keysym.mod & KMOD_CTRL)) PushKey(static_cast<uint8_t>(sym));
+}
+
+}  // namespace
+
+bool OpenWindow(const std::string& title, bool wantFullscreen, std::string& error) {
+    if (window) return true;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (wantFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kDefaultWidth, kDefaultHeight, flags);
+    if (window) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!window || !renderer) {
+        error = SDL_GetError();
+        CloseWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    fullscreen = wantFullscreen;
+    AddInputPump(PumpWindow);
+    Redraw();
+    return true;
+}
+
+void CloseWindow() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) {
+        SDL_DestroyWindow(window);
+        RemoveInputPump(PumpWindow);
+    }
+    texture = nullptr, renderer = nullptr, window = nullptr;
+    textureWidth = textureHeight = 0;
+}
+
+bool WindowOpen() { return window != nullptr; }
+
+void ShowPicture(const uint8_t* rgb, int width, int height) {
+    if (!renderer || width <= 0 || height <= 0) return;
+    if (!texture || width != textureWidth || height != textureHeight) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
+        if (!texture) return;
+        textureWidth = width, textureHeight = height;
+    }
+    SDL_UpdateTexture(texture, nullptr, rgb, width * 3);
+    Redraw();
+}
+
+void PumpWindow() {
+    if (!window) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: PushKey(kKeyEscape); break;  // the window was closed
+            case SDL_KEYDOWN: HandleKey(e.key); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    Redraw();
+                break;
+            default: break;
+        }
+    }
+}
+
+void ToggleFullscreen() {
+    if (!window) return;
+    fullscreen = !fullscreen;
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Redraw();
+}
+
+bool WindowFullscreen() { return window && fullscreen; }
+
+}  // namespace platform
