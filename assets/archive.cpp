@@ -54,8 +54,10 @@ bool InflateExact(const uint8_t* in, size_t inSize, uint8_t* out, size_t size, s
     if (rc == Z_OK && outLen == size) return true;
     if (rc == Z_OK)
         why = "inflates to " + std::to_string(outLen) + " bytes, not " + std::to_string(size);
-    else if (rc == Z_BUF_ERROR)
+    else if (rc == Z_BUF_ERROR && inLen < inSize)
         why = "inflates to more than " + std::to_string(size) + " bytes";
+    else if (rc == Z_BUF_ERROR)
+        why = "compressed data is cut short (or inflates to more than " + std::to_string(size) + " bytes)";
     else if (rc == Z_MEM_ERROR)
         why = "out of memory while inflating";
     else
@@ -286,18 +288,17 @@ uint32_t MemberSize(const Archive& a, int index) {
     return a.directory[size_t(index)].size;
 }
 
-std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name, std::string* error) {
+std::optional<std::vector<uint8_t>> ReadEntry(Archive& a, int index, std::string* error) {
     if (!a.file) {
         SetError(error, a.error.empty() ? std::string(a.name) + ": archive is not open" : a.error);
         return std::nullopt;
     }
-    int index = FindMember(a, name);
-    if (index < 0) {
-        SetError(error, std::string(a.name) + ": no member " + Quoted(name));
+    if (index < 0 || index >= a.count || size_t(index) >= a.directory.size()) {
+        SetError(error, std::string(a.name) + ": no entry " + std::to_string(index));
         return std::nullopt;
     }
     const ArchiveEntry& e = a.directory[size_t(index)];
-    const std::string label = std::string(a.name) + ": member " + Quoted(name);
+    const std::string label = std::string(a.name) + ": member " + Quoted(std::string_view(e.name, NameLength(e)));
     std::string fault = EntryFault(e, a.dataEnd);
     if (!fault.empty()) {
         SetError(error, label + ": " + fault);
@@ -315,6 +316,19 @@ std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name, std::string* error) {
+    if (!a.file) {
+        SetError(error, a.error.empty() ? std::string(a.name) + ": archive is not open" : a.error);
+        return std::nullopt;
+    }
+    int index = FindMember(a, name);
+    if (index < 0) {
+        SetError(error, std::string(a.name) + ": no member " + Quoted(name));
+        return std::nullopt;
+    }
+    return ReadEntry(a, index, error);
 }
 
 int AddMember(Archive& a, std::span<const uint8_t> bytes, const char* memberName, std::string* error) {

@@ -64,6 +64,8 @@ uint32_t MemberSize(const Archive& a, int index);   // the entry's size; 0 for a
 // The member's bytes, or nullopt with *error set (archive not open, not found, offsets outside the
 // data, does not inflate to exactly its size).
 std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name, std::string* error = nullptr);
+// The same for the entry at `index` (for tools that walk every entry, shadowed names included).
+std::optional<std::vector<uint8_t>> ReadEntry(Archive& a, int index, std::string* error = nullptr);
 
 // Compresses and appends one member; the directory is written at close (or by WriteDirectory).
 // Needs an archive opened ReadWrite; member names are 1 to 31 characters. Nonzero on success.
