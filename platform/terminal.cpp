@@ -2,6 +2,7 @@
 #include "platform/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,20 @@ namespace {
 
 bool active = false;
 termios saved{};
+struct sigaction previous[3];
+constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+constexpr char kRestore[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
+
+// A signal while the terminal is raw: put it back as it was, then end as the signal would.
+void RestoreOnSignal(int signal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    ssize_t ignored = write(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
+    (void)ignored;
+    for (int i = 0; i < 3; ++i)
+        if (kSignals[i] == signal) sigaction(signal, &previous[i], nullptr);
+    raise(signal);
+}
 
 void WriteAll(const std::string& s) {
     const char* p = s.data();
@@ -99,6 +114,10 @@ void TerminalBegin() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     active = true;
+    struct sigaction action{};
+    action.sa_handler = RestoreOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
     WriteAll("\x1b[?1049h\x1b[?25l\x1b[2J");
     AddInputPump(TerminalPump);
 }
@@ -127,8 +146,9 @@ void TerminalShow(const TextScreen& screen) {
 void TerminalEnd() {
     if (!active) return;
     RemoveInputPump(TerminalPump);
-    WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l");
+    WriteAll(kRestore);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
     active = false;
 }
 
