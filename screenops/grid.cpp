@@ -1,0 +1,331 @@
+// Grid texture mapping: per 8 x 8 block, texture coordinates and shades interpolated from the
+// block's corners in 16-bit 8.8 fixed point that wraps. A scalar path written straight from the
+// rules, and SSE2/AVX2 paths that build the same edge values per row of blocks first.
+#include "screenops/grid.h"
+
+#include <cstring>
+
+#if RU99_X86
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr int BlockColumns = GridColumns - 1;  // 40 blocks across
+constexpr int BlockRows = GridRows - 1;        // 25 blocks down
+constexpr int Stride = 320;                    // destination pixels per row
+
+enum class Mode { Flat, Shade, Add };
+
+// The 8.8 part of a 16.16 value: arithmetic shift by 8, low 16 bits (wraps every 256 texels).
+uint16_t To88(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value >> 8)); }
+// One eighth of a vertical edge, on the 32-bit 16.16 values (wrapping difference, arithmetic shift).
+int32_t EdgeStep(int32_t top, int32_t bottom) {
+    return static_cast<int32_t>(static_cast<uint32_t>(bottom) - static_cast<uint32_t>(top)) >> 3;
+}
+// One eighth of a 16-bit wrapping difference, arithmetic shift.
+uint16_t Step16(uint16_t from, uint16_t to) {
+    return static_cast<uint16_t>(static_cast<int16_t>(static_cast<uint16_t>(to - from)) >> 3);
+}
+// Shade byte c of a grid point as an 8.8 lane.
+uint16_t ShadeLane(uint32_t shade, int c) { return static_cast<uint16_t>(((shade >> (8 * c)) & 255) << 8); }
+
+uint32_t SubPixel(uint32_t texel, uint32_t shade) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t t = (texel >> shift) & 255, s = (shade >> shift) & 255;
+        out |= (t > s ? t - s : 0) << shift;
+    }
+    return out;
+}
+
+uint32_t AddPixel(uint32_t d, uint32_t s) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sum = ((d >> shift) & 255) + ((s >> shift) & 255);
+        out |= (sum > 255 ? 255 : sum) << shift;
+    }
+    return out;
+}
+
+// The reference: every block, row and pixel exactly as the rules state them.
+template <Mode mode>
+void GridScalar(const TextureGrid& g, const uint32_t* texture, uint32_t* destination) {
+    for (int by = 0; by < BlockRows; ++by) {
+        for (int bx = 0; bx < BlockColumns; ++bx) {
+            const int tl = by * GridColumns + bx, tr = tl + 1, bl = tl + GridColumns, br = bl + 1;
+            uint16_t leftU = To88(g.u[tl]), rightU = To88(g.u[tr]);
+            uint16_t leftV = To88(g.v[tl]), rightV = To88(g.v[tr]);
+            const uint16_t downLU = To88(EdgeStep(g.u[tl], g.u[bl])), downRU = To88(EdgeStep(g.u[tr], g.u[br]));
+            const uint16_t downLV = To88(EdgeStep(g.v[tl], g.v[bl])), downRV = To88(EdgeStep(g.v[tr], g.v[br]));
+            uint16_t leftS[4] = {}, rightS[4] = {}, downLS[4] = {}, downRS[4] = {};
+            if constexpr (mode != Mode::Flat) {
+                for (int c = 0; c < 4; ++c) {
+                    leftS[c] = ShadeLane(g.shade[tl], c);
+                    rightS[c] = ShadeLane(g.shade[tr], c);
+                    downLS[c] = Step16(leftS[c], ShadeLane(g.shade[bl], c));
+                    downRS[c] = Step16(rightS[c], ShadeLane(g.shade[br], c));
+                }
+            }
+            for (int j = 0; j < 8; ++j) {
+                uint32_t* row = destination + (8 * by + j) * Stride + 8 * bx;
+                const uint16_t stepU = Step16(leftU, rightU), stepV = Step16(leftV, rightV);
+                uint16_t u = leftU, v = leftV, s[4], stepS[4];
+                for (int c = 0; c < 4; ++c) {
+                    s[c] = leftS[c];
+                    stepS[c] = Step16(leftS[c], rightS[c]);
+                }
+                for (int k = 0; k < 8; ++k) {
+                    const uint32_t texel = texture[(v >> 8) * 256 + (u >> 8)];
+                    if constexpr (mode == Mode::Flat) {
+                        row[k] = texel;
+                    } else {
+                        uint32_t shade = 0;
+                        for (int c = 0; c < 4; ++c) shade |= uint32_t{static_cast<uint16_t>(s[c] >> 8)} << (8 * c);
+                        const uint32_t shaded = SubPixel(texel, shade);
+                        row[k] = mode == Mode::Add ? AddPixel(row[k], shaded) : shaded;
+                    }
+                    u = static_cast<uint16_t>(u + stepU);
+                    v = static_cast<uint16_t>(v + stepV);
+                    for (int c = 0; c < 4; ++c) s[c] = static_cast<uint16_t>(s[c] + stepS[c]);
+                }
+                leftU = static_cast<uint16_t>(leftU + downLU);
+                rightU = static_cast<uint16_t>(rightU + downRU);
+                leftV = static_cast<uint16_t>(leftV + downLV);
+                rightV = static_cast<uint16_t>(rightV + downRV);
+                for (int c = 0; c < 4; ++c) {
+                    leftS[c] = static_cast<uint16_t>(leftS[c] + downLS[c]);
+                    rightS[c] = static_cast<uint16_t>(rightS[c] + downRS[c]);
+                }
+            }
+        }
+    }
+}
+
+#if RU99_X86
+
+// For one row of blocks: at each of its 8 pixel rows j and each block bx, the shade lanes at the
+// block's left edge and their step per pixel (four 8.8 lanes in 64 bits). The left edge of block
+// bx + 1 is the right edge of block bx, so the edges are made once per grid column.
+struct ShadeTable {
+    alignas(32) uint64_t left[8][BlockColumns];
+    alignas(32) uint64_t step[8][BlockColumns];
+};
+
+RU99_TARGET_SSE2 void BuildShadeTable(const TextureGrid& g, int by, ShadeTable& table) {
+    const uint32_t* top = g.shade + by * GridColumns;
+    const uint32_t* bottom = top + GridColumns;
+    const __m128i zero = _mm_setzero_si128();
+    alignas(16) uint64_t edge[GridColumns + 1], down[GridColumns + 1];
+    for (int c = 0; c < GridColumns; c += 2) {
+        // Two grid points at a time (one at column 40): bytes to 8.8 lanes, byte << 8.
+        const bool pair = c + 1 < GridColumns;
+        const __m128i t = pair ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + c))
+                               : _mm_cvtsi32_si128(static_cast<int>(top[c]));
+        const __m128i b = pair ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + c))
+                               : _mm_cvtsi32_si128(static_cast<int>(bottom[c]));
+        const __m128i te = _mm_unpacklo_epi8(zero, t), be = _mm_unpacklo_epi8(zero, b);
+        _mm_store_si128(reinterpret_cast<__m128i*>(edge + c), te);
+        _mm_store_si128(reinterpret_cast<__m128i*>(down + c), _mm_srai_epi16(_mm_sub_epi16(be, te), 3));
+    }
+    for (int j = 0; j < 8; ++j) {
+        for (int bx = 0; bx < BlockColumns; bx += 2) {
+            const __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(edge + bx));
+            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + bx + 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&table.left[j][bx]), left);
+            _mm_store_si128(reinterpret_cast<__m128i*>(&table.step[j][bx]),
+                            _mm_srai_epi16(_mm_sub_epi16(right, left), 3));
+        }
+        for (int c = 0; c < GridColumns; c += 2) {
+            __m128i* e = reinterpret_cast<__m128i*>(edge + c);
+            _mm_store_si128(e, _mm_add_epi16(_mm_load_si128(e), _mm_load_si128(reinterpret_cast<__m128i*>(down + c))));
+        }
+    }
+}
+
+// Shade bytes of pixels k = 0 ... 7 from the left lanes and the step: the high byte of
+// left + k * step, in pixel order, as two vectors of four pixels.
+RU99_TARGET_SSE2 inline void ShadeBytesSse2(uint64_t left, uint64_t step, __m128i& first, __m128i& second) {
+    const __m128i l = _mm_set1_epi64x(static_cast<long long>(left));
+    const __m128i s = _mm_set1_epi64x(static_cast<long long>(step));
+    const __m128i s2 = _mm_slli_epi16(s, 1);
+    const __m128i p01 = _mm_add_epi16(l, _mm_unpackhi_epi64(_mm_setzero_si128(), s));  // k = 0, 1
+    const __m128i p23 = _mm_add_epi16(p01, s2);
+    const __m128i p45 = _mm_add_epi16(p23, s2);
+    const __m128i p67 = _mm_add_epi16(p45, s2);
+    first = _mm_packus_epi16(_mm_srli_epi16(p01, 8), _mm_srli_epi16(p23, 8));
+    second = _mm_packus_epi16(_mm_srli_epi16(p45, 8), _mm_srli_epi16(p67, 8));
+}
+
+// Texels of one row of blocks into out (8 rows of 320): the edge values of every grid column
+// at the 8 pixel rows sit in the 8 lanes of one vector, so each block's pixel column k is one
+// vector of texel indices (v & FF00h) | (u >> 8).
+RU99_TARGET_SSE2 void FetchBlockRowSse2(const TextureGrid& g, int by, const uint32_t* texture, uint32_t* out) {
+    const int32_t* u0 = g.u + by * GridColumns;
+    const int32_t* v0 = g.v + by * GridColumns;
+    const __m128i rows = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i edgeU[GridColumns], edgeV[GridColumns];
+    for (int c = 0; c < GridColumns; ++c) {
+        const int32_t u = u0[c], ub = u0[c + GridColumns], v = v0[c], vb = v0[c + GridColumns];
+        edgeU[c] = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(To88(u))),
+                                 _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(To88(EdgeStep(u, ub)))), rows));
+        edgeV[c] = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(To88(v))),
+                                 _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(To88(EdgeStep(v, vb)))), rows));
+    }
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+    alignas(16) uint16_t index[8][8];  // [k][j]
+    for (int bx = 0; bx < BlockColumns; ++bx) {
+        __m128i u = edgeU[bx], v = edgeV[bx];
+        const __m128i stepU = _mm_srai_epi16(_mm_sub_epi16(edgeU[bx + 1], u), 3);
+        const __m128i stepV = _mm_srai_epi16(_mm_sub_epi16(edgeV[bx + 1], v), 3);
+        for (int k = 0; k < 8; ++k) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[k]), _mm_or_si128(_mm_and_si128(v, high), _mm_srli_epi16(u, 8)));
+            u = _mm_add_epi16(u, stepU);
+            v = _mm_add_epi16(v, stepV);
+        }
+        uint32_t* block = out + 8 * bx;
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 8; ++k) block[j * Stride + k] = texture[index[k][j]];
+    }
+}
+
+template <Mode mode>
+RU99_TARGET_SSE2 void GridSse2(const TextureGrid& g, const uint32_t* texture, uint32_t* destination) {
+    alignas(16) uint32_t texels[8 * Stride];
+    ShadeTable shades;
+    for (int by = 0; by < BlockRows; ++by) {
+        uint32_t* rows = destination + 8 * by * Stride;
+        if constexpr (mode == Mode::Flat) {
+            FetchBlockRowSse2(g, by, texture, rows);
+            continue;
+        }
+        FetchBlockRowSse2(g, by, texture, texels);
+        BuildShadeTable(g, by, shades);
+        for (int j = 0; j < 8; ++j) {
+            for (int bx = 0; bx < BlockColumns; ++bx) {
+                __m128i shade0, shade1;
+                ShadeBytesSse2(shades.left[j][bx], shades.step[j][bx], shade0, shade1);
+                const __m128i* t = reinterpret_cast<const __m128i*>(texels + j * Stride + 8 * bx);
+                __m128i* d = reinterpret_cast<__m128i*>(rows + j * Stride + 8 * bx);
+                __m128i out0 = _mm_subs_epu8(_mm_load_si128(t), shade0);
+                __m128i out1 = _mm_subs_epu8(_mm_load_si128(t + 1), shade1);
+                if constexpr (mode == Mode::Add) {
+                    out0 = _mm_adds_epu8(out0, _mm_loadu_si128(d));
+                    out1 = _mm_adds_epu8(out1, _mm_loadu_si128(d + 1));
+                }
+                _mm_storeu_si128(d, out0);
+                _mm_storeu_si128(d + 1, out1);
+            }
+        }
+    }
+}
+
+// For one row of blocks: at each pixel row j and block bx, (v << 16) | u at the block's left
+// edge and the step per pixel, both 8.8 in 16-bit lanes.
+struct EdgeTable {
+    alignas(32) uint32_t left[8][BlockColumns];
+    alignas(32) uint32_t step[8][BlockColumns];
+};
+
+// (v >> 8 low 16 bits) << 16 | (u >> 8 low 16 bits) for four points.
+RU99_TARGET_SSE2 inline __m128i Pack88(__m128i u, __m128i v) {
+    return _mm_or_si128(_mm_srli_epi32(_mm_slli_epi32(u, 8), 16),
+                        _mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(static_cast<int>(0xFFFF0000u))));
+}
+
+RU99_TARGET_SSE2 void BuildEdgeTable(const TextureGrid& g, int by, EdgeTable& table) {
+    const int32_t* u0 = g.u + by * GridColumns;
+    const int32_t* v0 = g.v + by * GridColumns;
+    alignas(16) uint32_t edge[GridColumns + 3] = {}, down[GridColumns + 3] = {};
+    for (int c = 0; c + 4 <= BlockColumns; c += 4) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u0 + c));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v0 + c));
+        const __m128i ub = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u0 + GridColumns + c));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v0 + GridColumns + c));
+        _mm_store_si128(reinterpret_cast<__m128i*>(edge + c), Pack88(u, v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(down + c),
+                        Pack88(_mm_srai_epi32(_mm_sub_epi32(ub, u), 3), _mm_srai_epi32(_mm_sub_epi32(vb, v), 3)));
+    }
+    const int last = BlockColumns;  // grid column 40
+    edge[last] = uint32_t{To88(v0[last])} << 16 | To88(u0[last]);
+    down[last] = uint32_t{To88(EdgeStep(v0[last], v0[last + GridColumns]))} << 16 |
+                 To88(EdgeStep(u0[last], u0[last + GridColumns]));
+    for (int j = 0; j < 8; ++j) {
+        for (int bx = 0; bx < BlockColumns; bx += 4) {
+            const __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(edge + bx));
+            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + bx + 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&table.left[j][bx]), left);
+            _mm_store_si128(reinterpret_cast<__m128i*>(&table.step[j][bx]),
+                            _mm_srai_epi16(_mm_sub_epi16(right, left), 3));
+        }
+        for (int c = 0; c < GridColumns; c += 4) {
+            __m128i* e = reinterpret_cast<__m128i*>(edge + c);
+            _mm_store_si128(e, _mm_add_epi16(_mm_load_si128(e), _mm_load_si128(reinterpret_cast<__m128i*>(down + c))));
+        }
+    }
+}
+
+// One block's pixel row, eight pixels: (u, v) = left + k * step in 16-bit lanes, the texel
+// index (v & FF00h) | (u >> 8) picked out with a byte shuffle, then gathered.
+template <Mode mode>
+RU99_TARGET_AVX2 void GridAvx2(const TextureGrid& g, const uint32_t* texture, uint32_t* destination) {
+    EdgeTable edges;
+    ShadeTable shades;
+    const __m256i pixelSteps = _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i pickIndex = _mm256_setr_epi8(1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1,
+                                               1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1);
+    // Shade lanes: pixels 0, 1, 4, 5 and 2, 3, 6, 7, so that the in-lane pack gives 0 ... 7.
+    const __m256i shadeStepsA = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5);
+    const __m256i shadeStepsB = _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7);
+    for (int by = 0; by < BlockRows; ++by) {
+        BuildEdgeTable(g, by, edges);
+        if constexpr (mode != Mode::Flat) BuildShadeTable(g, by, shades);
+        for (int j = 0; j < 8; ++j) {
+            uint32_t* row = destination + (8 * by + j) * Stride;
+            for (int bx = 0; bx < BlockColumns; ++bx) {
+                const __m256i left = _mm256_set1_epi32(static_cast<int>(edges.left[j][bx]));
+                const __m256i step = _mm256_set1_epi32(static_cast<int>(edges.step[j][bx]));
+                const __m256i uv = _mm256_add_epi16(left, _mm256_mullo_epi16(step, pixelSteps));
+                const __m256i index = _mm256_shuffle_epi8(uv, pickIndex);
+                __m256i out = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), index, 4);
+                __m256i* d = reinterpret_cast<__m256i*>(row + 8 * bx);
+                if constexpr (mode != Mode::Flat) {
+                    const __m256i sl = _mm256_set1_epi64x(static_cast<long long>(shades.left[j][bx]));
+                    const __m256i ss = _mm256_set1_epi64x(static_cast<long long>(shades.step[j][bx]));
+                    const __m256i a = _mm256_add_epi16(sl, _mm256_mullo_epi16(ss, shadeStepsA));
+                    const __m256i b = _mm256_add_epi16(sl, _mm256_mullo_epi16(ss, shadeStepsB));
+                    const __m256i shade = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+                    out = _mm256_subs_epu8(out, shade);
+                    if constexpr (mode == Mode::Add) out = _mm256_adds_epu8(out, _mm256_loadu_si256(d));
+                }
+                _mm256_storeu_si256(d, out);
+            }
+        }
+    }
+}
+
+#endif  // RU99_X86
+
+}  // namespace
+
+const PathTable<GridTextureFn> GridTexturePaths =
+    RU99_PATH_TABLE(GridScalar<Mode::Shade>, GridSse2<Mode::Shade>, GridAvx2<Mode::Shade>);
+const PathTable<GridTextureFn> GridTextureAddPaths =
+    RU99_PATH_TABLE(GridScalar<Mode::Add>, GridSse2<Mode::Add>, GridAvx2<Mode::Add>);
+const PathTable<GridTextureFn> GridTextureFlatPaths =
+    RU99_PATH_TABLE(GridScalar<Mode::Flat>, GridSse2<Mode::Flat>, GridAvx2<Mode::Flat>);
+
+void GridTexture(const TextureGrid& grid, const uint32_t* texture, uint32_t* destination) {
+    static const GridTextureFn fn = FastestPath(GridTexturePaths);
+    fn(grid, texture, destination);
+}
+
+void GridTextureAdd(const TextureGrid& grid, const uint32_t* texture, uint32_t* destination) {
+    static const GridTextureFn fn = FastestPath(GridTextureAddPaths);
+    fn(grid, texture, destination);
+}
+
+void GridTextureFlat(const TextureGrid& grid, const uint32_t* texture, uint32_t* destination) {
+    static const GridTextureFn fn = FastestPath(GridTextureFlatPaths);
+    fn(grid, texture, destination);
+}
