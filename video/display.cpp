@@ -49,6 +49,7 @@ bool frameBufferMapped = false;
 
 // The work picture's storage: a spare row before and after the picture.
 std::unique_ptr<uint8_t[]> workStorage;
+size_t workStorageBytes = 0;
 
 // Interrupt 10h through DPMI 0300h, with a register block cleared before the call.
 RealModeRegisters VideoBios(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint16_t es = 0,
@@ -274,12 +275,15 @@ int SetDisplayMode(int width, int height, unsigned workDepth, unsigned options, 
     info.kind = kind;
     // Allocated once by the show; a later call (tests) replaces the earlier storage.
     workStorage = std::make_unique<uint8_t[]>(allocation);
+    workStorageBytes = allocation;
     info.work = reinterpret_cast<uint32_t*>(workStorage.get() + workRow);
     FrameBuffer = info.work;
 
     video::OpenDisplayWindow();
     return 1;
 }
+
+WorkStorageInfo WorkStorage() { return {workStorage.get(), workStorageBytes}; }
 
 void SetTextMode() {
     VideoBios(0x0003);

@@ -2,6 +2,7 @@
 // screen mode (with the depth menu), presenting frames and going back to text mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,13 @@ int64_t MapLinearFrameBuffer();
 void PresentFrame(const DisplayInfo& info, int wait);
 // Text mode 3: the window closes and the terminal returns to its normal screen.
 void SetTextMode();
+
+// The FrameBuffer's storage: one allocation, the picture starting one work row into it.
+struct WorkStorageInfo {
+    const uint8_t* start = nullptr;
+    size_t bytes = 0;
+};
+WorkStorageInfo WorkStorage();
 
 // Called at the end of every PresentFrame: the show's frame clock advances there, and a
 // browser build would yield there.
