@@ -8,8 +8,16 @@
 
 namespace {
 
+// A comment starts with '#' at the start of a word; inside a word it is a sharp (F#3).
+std::string StripComment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]))))
+            return line.substr(0, i);
+    return line;
+}
+
 std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line.substr(0, line.find('#')));
+    std::istringstream in(StripComment(line));
     std::vector<std::string> words;
     std::string w;
     while (in >> w) words.push_back(w);
@@ -115,8 +123,7 @@ private:
     }
 
     bool Title(const std::string& raw) {
-        std::string t = raw.substr(raw.find("title") + 5);
-        t = t.substr(0, t.find('#'));
+        std::string t = StripComment(raw.substr(raw.find("title") + 5));
         size_t a = t.find_first_not_of(" \t\""), b = t.find_last_not_of(" \t\"\r");
         score_.title = a == std::string::npos ? "" : t.substr(a, b - a + 1);
         if (score_.title.size() > 20) return Fail("title is longer than 20 characters");

@@ -3,6 +3,7 @@
 // uncompressed 24-bit bottom-up TGA bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>

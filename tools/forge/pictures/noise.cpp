@@ -29,6 +29,8 @@ constexpr double kGradY[16] = {0.0, 0.3826834323650898, 0.7071067811865476, 0.92
 
 }  // namespace
 
+double Gradient2(double x, double y, int periodX, int periodY, uint32_t seed);
+
 uint32_t Hash(int32_t x, int32_t y, int32_t z, uint32_t seed) {
     uint32_t h = seed * 0x9E3779B9u;
     h ^= uint32_t(x) * 0x85EBCA6Bu;
@@ -59,18 +61,33 @@ double Value(double x, double y, int period, uint32_t seed) {
     return fmath::Lerp(fmath::Lerp(a, b, tx), fmath::Lerp(c, d, tx), ty);
 }
 
-double Gradient(double x, double y, int period, uint32_t seed) {
+double Gradient2(double x, double y, int periodX, int periodY, uint32_t seed) {
     const double fx = std::floor(x), fy = std::floor(y);
     const int ix = int(fx), iy = int(fy);
     const double rx = x - fx, ry = y - fy;
     auto dot = [&](int cx, int cy, double dx, double dy) {
-        const uint32_t g = Hash(Wrap(cx, period), Wrap(cy, period), 1, seed) & 15u;
+        const uint32_t g = Hash(Wrap(cx, periodX), Wrap(cy, periodY), 1, seed) & 15u;
         return kGradX[g] * dx + kGradY[g] * dy;
     };
     const double a = dot(ix, iy, rx, ry), b = dot(ix + 1, iy, rx - 1.0, ry);
     const double c = dot(ix, iy + 1, rx, ry - 1.0), d = dot(ix + 1, iy + 1, rx - 1.0, ry - 1.0);
     const double tx = Quintic(rx), ty = Quintic(ry);
     return 1.4142135623730951 * fmath::Lerp(fmath::Lerp(a, b, tx), fmath::Lerp(c, d, tx), ty);
+}
+
+double Gradient(double x, double y, int period, uint32_t seed) { return Gradient2(x, y, period, period, seed); }
+
+double FbmAniso(double x, double y, int baseX, int baseY, int octaves, double gain, uint32_t seed) {
+    double sum = 0.0, amp = 1.0, norm = 0.0;
+    int fx = baseX, fy = baseY;
+    for (int k = 0; k < octaves; ++k) {
+        sum += amp * Gradient2(x * fx, y * fy, fx, fy, seed + uint32_t(k) * 101u);
+        norm += amp;
+        amp *= gain;
+        fx *= 2;
+        fy *= 2;
+    }
+    return sum / norm;
 }
 
 double Fbm(double x, double y, int base, int octaves, double gain, uint32_t seed) {

@@ -21,6 +21,8 @@ double Gradient(double x, double y, int period, uint32_t seed);
 // (x, y) in [0, 1) spans one tile, `base` lattice cells across, so the sum tiles at 1.0.
 // Result roughly in [-1, 1] (normalised by the amplitude sum).
 double Fbm(double x, double y, int base, int octaves, double gain, uint32_t seed);
+// The same with its own base frequency along each axis (streaks, brushed metal).
+double FbmAniso(double x, double y, int baseX, int baseY, int octaves, double gain, uint32_t seed);
 // The same with |noise| per octave (turbulence), in [0, 1].
 double Turbulence(double x, double y, int base, int octaves, double gain, uint32_t seed);
 

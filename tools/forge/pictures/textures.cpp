@@ -1,0 +1,229 @@
+// The 256 x 256 textures. Every one tiles: the parts map them with coordinates that wrap every
+// 256 texels, so all noise lattices and periodic functions repeat across the tile.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/forge/pictures/generators.h"
+#include "tools/forge/pictures/gen_util.h"
+#include "tools/forge/pictures/noise.h"
+
+namespace {
+
+using namespace fmath;
+using gen::Shade;
+
+constexpr int N = 256;
+
+// Distance from (u, v) to the nearest tile corner, in tile units (0 ... 0.707).
+double CornerDistance(double u, double v) {
+    const double dx = WrapDelta(u, 1.0), dy = WrapDelta(v, 1.0);
+    return Sqrt(dx * dx + dy * dy);
+}
+
+// t001: a cool phong-style environment map with its highlight on the tile corners, so that a zero
+// surface gradient (facing the viewer) lights up; dark between highlights, since it is added.
+bool MakeT001(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double r = CornerDistance(u, v) / 0.5;   // 0 ... 1.41
+        const double streak = 0.5 + 0.5 * noise::FbmAniso(u, v, 16, 2, 4, 0.55, 11);
+        const double ring = PowInt(0.5 + 0.5 * Cos(r * 3.0 * kTwoPi), 6) * Smoothstep(1.2, 0.3, r);
+        Rgb base = Ramp({{0.0, Hex(0xFFFFFF)}, {0.08, Hex(0xC8F4FF)}, {0.25, Hex(0x38A8E8)},
+                         {0.5, Hex(0x1848A0)}, {0.8, Hex(0x0A1448)}, {1.1, Hex(0x03041A)}},
+                        r);
+        base = base * (0.8 + 0.35 * streak);
+        return base + Hex(0x60C8FF) * (0.25 * ring);
+    });
+    return true;
+}
+
+// t003: molten marble, veins of orange and pale gold through plum and magenta.
+bool MakeT003(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double t = noise::Fbm(u, v, 4, 6, 0.55, 31);
+        const double w = noise::Fbm(u + 0.3, v + 0.7, 2, 4, 0.5, 32);
+        const double vein = 0.5 + 0.5 * Sin(kTwoPi * (2.0 * u + 1.0 * v) + 6.0 * t + 3.0 * w);
+        const double sharp = PowInt(vein, 3);
+        Rgb col = Ramp({{0.0, Hex(0x1A0418)}, {0.3, Hex(0x4A0C40)}, {0.55, Hex(0xA01E5A)},
+                        {0.75, Hex(0xE86A28)}, {0.9, Hex(0xFFC060)}, {1.0, Hex(0xFFF0C0)}},
+                       sharp);
+        const double grain = 0.9 + 0.2 * noise::Value(u * 64, v * 64, 64, 33);
+        return col * grain;
+    });
+    return true;
+}
+
+// t004: a twilight sky of drifting clouds with a few stars in the clear parts.
+bool MakeT004(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double cloud = Smoothstep(-0.1, 0.55, noise::Fbm(u, v, 3, 7, 0.55, 41));
+        const double light = 0.5 + 0.5 * noise::Fbm(u + 0.5, v, 2, 3, 0.5, 42);
+        const double band = 0.5 + 0.5 * Sin(kTwoPi * v);
+        Rgb sky = Mix(Hex(0x0A0830), Hex(0x2A1450), band);
+        Rgb cl = Ramp({{0.0, Hex(0x3A2058)}, {0.4, Hex(0x9A3A6A)}, {0.75, Hex(0xF08A58)}, {1.0, Hex(0xFFE0A8)}},
+                      light * (0.6 + 0.4 * cloud));
+        Rgb col = Mix(sky, cl, cloud);
+        // Stars: one candidate per 8 x 8 cell, only where the sky is clear.
+        const int cx = int(u * 32), cy = int(v * 32);
+        const double sx = (cx + 0.2 + 0.6 * noise::Hash01(cx, cy, 1, 43)) / 32.0;
+        const double sy = (cy + 0.2 + 0.6 * noise::Hash01(cx, cy, 2, 43)) / 32.0;
+        const double d = Sqrt((u - sx) * (u - sx) + (v - sy) * (v - sy)) * N;
+        const double bright = noise::Hash01(cx, cy, 3, 43);
+        if (bright > 0.55) col = col + Hex(0xFFF4E0) * ((1.0 - cloud) * Smoothstep(1.4, 0.0, d) * bright);
+        return col;
+    });
+    return true;
+}
+
+// t005: polished gold, rings of light around the tile corners (a small surface gradient reads
+// near the corner, a steep one further out), with a faint hammered texture.
+bool MakeT005(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double r = CornerDistance(u, v);   // 0 ... 0.707
+        const double wob = 0.012 * noise::Fbm(u, v, 8, 3, 0.5, 51);
+        const double phase = Sqrt(r + wob) * 9.0;
+        const double band = 0.5 + 0.5 * Cos(phase * kTwoPi);
+        const double hot = Smoothstep(0.06, 0.0, r);
+        Rgb col = Ramp({{0.0, Hex(0x2A1604)}, {0.35, Hex(0x7A4A12)}, {0.7, Hex(0xD8A040)}, {0.92, Hex(0xFFE8A0)},
+                        {1.0, Hex(0xFFFFF0)}},
+                       band);
+        const double ham = 0.92 + 0.12 * noise::Value(u * 32, v * 32, 32, 52);
+        return Mix(col * ham, Hex(0xFFFFF4), hot);
+    });
+    return true;
+}
+
+// Tech panels: heights of bevelled plates on a 4 x 4 grid with rivets, used by t006.
+Mask PanelHeights(uint32_t seed) {
+    Mask h(N, N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const int px = x % 64, py = y % 64;
+            const double edge = std::min(std::min(px, 63 - px), std::min(py, 63 - py));
+            double height = Smoothstep(0.0, 4.0, edge) * 3.0;
+            // A recessed slot across every other plate.
+            const int cell = (x / 64) + 4 * (y / 64);
+            if (noise::Hash01(cell, 0, 0, seed) > 0.5 && py > 26 && py < 38 && px > 10 && px < 54) height -= 2.0;
+            // Rivets near the plate corners.
+            for (int ry : {6, 57})
+                for (int rx : {6, 57}) {
+                    const double d = Sqrt(double((px - rx) * (px - rx) + (py - ry) * (py - ry)));
+                    if (d < 3.0) height += Sqrt(9.0 - d * d) * 0.8;
+                }
+            height += 0.3 * noise::Value(x / 4.0, y / 4.0, 64, seed + 1);
+            h.at(x, y) = height;
+        }
+    return h;
+}
+
+// t006: dark steel plates with glowing seams and slots, for the tube, the tunnel and the ripple.
+bool MakeT006(GenContext&, Canvas& c, std::string&) {
+    const Mask h = PanelHeights(61);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const double u = (x + 0.5) / N, v = (y + 0.5) / N;
+            const gen::Light l = gen::LightAt(h, x, y, 1.0, {-0.5, -0.7, 0.6}, 24, true);
+            const double rust = 0.5 + 0.5 * noise::Fbm(u, v, 4, 5, 0.6, 62);
+            Rgb metal = Mix(Hex(0x2A3440), Hex(0x4A4038), Smoothstep(0.55, 0.8, rust));
+            Rgb col = metal * (0.35 + 0.75 * l.diffuse) + Hex(0xB0D0F0) * (0.6 * l.specular);
+            const int px = x % 64, py = y % 64;
+            const double seam = Smoothstep(1.6, 0.0, std::min(std::min(px, 63 - px), std::min(py, 63 - py)));
+            const int cell = (x / 64) + 4 * (y / 64);
+            const bool warm = noise::Hash01(cell, 1, 0, 61) > 0.6;
+            col = col + (warm ? Hex(0xFF8020) : Hex(0x20C0FF)) * (0.7 * seam);
+            if (h.at(x, y) < 1.5 && py > 27 && py < 37 && px > 11 && px < 53)   // the lit slot floor
+                col = col + (warm ? Hex(0xFF6010) : Hex(0x1890FF)) * (0.5 + 0.5 * Sin(px * 0.6));
+            c.at(x, y) = col;
+        }
+    return true;
+}
+
+// t007: dark cells with glowing veins along their borders (cellular noise) over a faint nebula.
+bool MakeT007(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double wu = u + 0.03 * noise::Fbm(u, v, 4, 3, 0.5, 71), wv = v + 0.03 * noise::Fbm(u, v, 4, 3, 0.5, 72);
+        const noise::Cell a = noise::Worley(wu, wv, 6, 73);
+        const noise::Cell b = noise::Worley(u, v, 16, 74);
+        const double vein = Smoothstep(0.12, 0.0, a.f2 - a.f1);
+        const double fine = Smoothstep(0.08, 0.0, b.f2 - b.f1) * 0.35;
+        const double neb = 0.5 + 0.5 * noise::Fbm(u, v, 3, 5, 0.55, 75);
+        Rgb col = Mix(Hex(0x06020E), Hex(0x1A0A30), neb);
+        const double hue = noise::Hash01(int(a.id & 1023), 0, 0, 76);
+        Rgb glow = Mix(Hex(0xB040FF), Hex(0x30E0FF), hue);
+        col = col + glow * (0.9 * vein) + Hex(0x6040C0) * fine;
+        col = col + Hex(0xFFFFFF) * (0.5 * PowInt(vein, 4));
+        return col;
+    });
+    return true;
+}
+
+// desert: wind-blown dunes with fine ripples, baked under a low sun, in sand colours.
+bool MakeDesert(GenContext&, Canvas& c, std::string&) {
+    Mask h(N, N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const double u = (x + 0.5) / N, v = (y + 0.5) / N;
+            const double warp = noise::Fbm(u, v, 2, 4, 0.5, 81);
+            const double p = Fract(2.0 * u + 1.0 * v + 0.35 * warp);
+            const double dune = p < 0.7 ? p / 0.7 : (1.0 - p) / 0.3;   // long windward slope, short lee
+            const double ripple = Sin(kTwoPi * (16.0 * u + 6.0 * v) + 4.0 * noise::Fbm(u, v, 4, 3, 0.5, 82));
+            h.at(x, y) = 14.0 * Smoothstep(0.0, 1.0, dune) + 0.8 * ripple + 1.5 * noise::Fbm(u, v, 8, 4, 0.5, 83);
+        }
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const gen::Light l = gen::LightAt(h, x, y, 1.0, {0.8, 0.3, 0.45}, 16, true);
+            const double tone = 0.5 + 0.5 * noise::Fbm((x + 0.5) / N, (y + 0.5) / N, 8, 5, 0.6, 84);
+            Rgb sand = Ramp({{0.0, Hex(0x8A4A20)}, {0.5, Hex(0xD89050)}, {1.0, Hex(0xF4D090)}}, tone);
+            const double grain = 0.94 + 0.12 * noise::Hash01(x, y, 0, 85);
+            c.at(x, y) = sand * ((0.55 + 0.55 * l.diffuse) * grain) + Hex(0xFFF0D0) * (0.15 * l.specular);
+        }
+    return true;
+}
+
+// water: a ceiling of blue water with a bright caustic network (cellular edges of two warped layers).
+bool MakeWater(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double wu = u + 0.04 * noise::Fbm(u, v, 3, 3, 0.5, 91), wv = v + 0.04 * noise::Fbm(u, v, 3, 3, 0.5, 92);
+        const noise::Cell a = noise::Worley(wu, wv, 8, 93);
+        const noise::Cell b = noise::Worley(wu + 0.37, wv + 0.21, 5, 94);
+        const double ca = PowInt(Smoothstep(0.35, 0.0, a.f2 - a.f1), 2);
+        const double cb = PowInt(Smoothstep(0.30, 0.0, b.f2 - b.f1), 2);
+        const double depth = 0.5 + 0.5 * noise::Fbm(u, v, 2, 4, 0.5, 95);
+        Rgb col = Mix(Hex(0x032A58), Hex(0x0A5A8A), depth);
+        col = col + Hex(0x60E8FF) * (0.55 * ca + 0.35 * cb) + Hex(0xFFFFFF) * (0.35 * ca * cb);
+        return col;
+    });
+    return true;
+}
+
+// mcubes: a chrome ball map around the tile centre (u = 0.5 + 2 gx): sky above a bright horizon,
+// dark ground below, a sun highlight; it fades to dark steel towards the tile edges.
+bool MakeMcubes(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double dx = u - 0.5, dy = v - 0.5;
+        const double r = Sqrt(dx * dx + dy * dy) / 0.5;
+        const double y = dy / 0.5;
+        Rgb sky = Ramp({{-1.0, Hex(0x10206A)}, {-0.4, Hex(0x4A7AD0)}, {-0.05, Hex(0xD8ECFF)}}, y);
+        Rgb ground = Ramp({{0.0, Hex(0x6A5030)}, {0.15, Hex(0x3A2A18)}, {1.0, Hex(0x0A0806)}}, y);
+        Rgb col = y < 0 ? sky : ground;
+        col = col + Hex(0xFFFFFF) * Smoothstep(0.04, 0.0, std::fabs(y)) * 0.7;
+        const double sun = Sqrt((dx + 0.18) * (dx + 0.18) + (dy + 0.2) * (dy + 0.2));
+        col = col + Hex(0xFFF8E0) * Smoothstep(0.12, 0.0, sun);
+        col = col * (0.9 + 0.15 * noise::FbmAniso(u, v, 32, 2, 3, 0.5, 101));
+        return Mix(col, Hex(0x101418), Smoothstep(0.85, 1.3, r));
+    });
+    return true;
+}
+
+}  // namespace
+
+void AddTextureRecipes(std::vector<PictureRecipe>& out) {
+    out.push_back({"t001", N, N, MakeT001});
+    out.push_back({"t003", N, N, MakeT003});
+    out.push_back({"t004", N, N, MakeT004});
+    out.push_back({"t005", N, N, MakeT005});
+    out.push_back({"t006", N, N, MakeT006});
+    out.push_back({"t007", N, N, MakeT007});
+    out.push_back({"desert", N, N, MakeDesert});
+    out.push_back({"water", N, N, MakeWater});
+    out.push_back({"mcubes", N, N, MakeMcubes});
+}
