@@ -26,11 +26,6 @@ void SelectPlane(int plane) {
     Vga().Out8(0x3C5, static_cast<uint8_t>(1 << plane));
 }
 
-// One 16-bit store: the plane bytes of pixels x and x + 4 of a picture row.
-void StorePair(uint32_t address, uint8_t first, uint8_t second) {
-    Vga().WriteWindow16(address, static_cast<uint16_t>(first | second << 8));
-}
-
 }  // namespace
 
 void ConvertTo24Scalar(const uint32_t* src, uint8_t* dst, size_t pixels) {
@@ -92,6 +87,16 @@ void ConvertToScale(const uint32_t* src, uint8_t* dst, size_t pixels) {
                          uint32_t(PixelScale(src[i + 3])) << 24);
 }
 
+// The 16-bit stores of one plane of one screen row: pixels x and x + 4 (plane bytes x/4 and
+// x/4 + 1) per store, 40 stores, each byte made by `index` from a picture pixel.
+template <uint8_t (*index)(uint32_t)>
+void StorePlaneRow(const uint32_t* row, int plane, uint32_t address) {
+    uint16_t stores[kPlaneRowBytes / 2];
+    for (int s = 0, x = plane; s < kPlaneRowBytes / 2; ++s, x += 8)
+        stores[s] = static_cast<uint16_t>(index(row[x]) | index(row[x + 4]) << 8);
+    Vga().WriteWindow16s(address, stores, kPlaneRowBytes / 2);
+}
+
 // Screen rows 3y, 3y + 1, 3y + 2: blue, green and red ramps of picture row y.
 void PresentFakeMode1(const uint32_t* work) {
     for (int p = 0; p < 4; ++p) {
@@ -99,12 +104,9 @@ void PresentFakeMode1(const uint32_t* work) {
         for (int y = 0; y < 200; ++y) {
             const uint32_t* row = work + y * kWidth;
             uint32_t base = 3 * y * kPlaneRowBytes;
-            for (int x = p; x < kWidth; x += 8) {  // x and x + 4: plane bytes x/4 and x/4 + 1
-                uint32_t a = base + x / 4;
-                StorePair(a, FakeBlue(row[x]), FakeBlue(row[x + 4]));
-                StorePair(a + kPlaneRowBytes, FakeGreen(row[x]), FakeGreen(row[x + 4]));
-                StorePair(a + 2 * kPlaneRowBytes, FakeRed(row[x]), FakeRed(row[x + 4]));
-            }
+            StorePlaneRow<FakeBlue>(row, p, base);
+            StorePlaneRow<FakeGreen>(row, p, base + kPlaneRowBytes);
+            StorePlaneRow<FakeRed>(row, p, base + 2 * kPlaneRowBytes);
         }
     }
 }
@@ -116,11 +118,8 @@ void PresentFakeMode2(const uint32_t* work) {
         for (int y = 0; y < 200; ++y) {
             const uint32_t* row = work + y * kWidth;
             uint32_t base = 2 * y * kPlaneRowBytes;
-            for (int x = p; x < kWidth; x += 8) {
-                uint32_t a = base + x / 4;
-                StorePair(a, FakeBlue(row[x]), FakeBlue(row[x + 4]));
-                StorePair(a + kPlaneRowBytes, FakeRedGreen(row[x]), FakeRedGreen(row[x + 4]));
-            }
+            StorePlaneRow<FakeBlue>(row, p, base);
+            StorePlaneRow<FakeRedGreen>(row, p, base + kPlaneRowBytes);
         }
     }
 }

@@ -162,6 +162,24 @@ void EmulatedVga::WriteWindow8(uint32_t offset, uint8_t value) {
         if (mask & (1 << p)) vram_[4 * offset + p] = value;
 }
 
+void EmulatedVga::WriteWindow16s(uint32_t offset, const uint16_t* values, uint32_t count) {
+    const bool chain4 = seq_[4] & 0x08;
+    const uint8_t mask = seq_[2] & 0x0F;
+    for (int p = 0; p < 4; ++p) {
+        if (!chain4 && !(mask & (1 << p))) continue;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t a = (offset + 2 * i) % kPlaneBytes, b = (a + 1) % kPlaneBytes;
+            auto lo = static_cast<uint8_t>(values[i]), hi = static_cast<uint8_t>(values[i] >> 8);
+            if (chain4) {
+                vram_[a] = lo, vram_[b] = hi;
+            } else {
+                vram_[4 * a + p] = lo, vram_[4 * b + p] = hi;
+            }
+        }
+        if (chain4) return;
+    }
+}
+
 VgaGeometry EmulatedVga::Geometry() const {
     VgaGeometry g;
     g.graphics = gc_[6] & 1;

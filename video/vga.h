@@ -49,6 +49,9 @@ public:
         WriteWindow8(offset + 1, static_cast<uint8_t>(value >> 8));
     }
 
+    // `count` 16-bit stores from offset on (offset, offset + 2, ...), the map mask read once.
+    void WriteWindow16s(uint32_t offset, const uint16_t* values, uint32_t count);
+
     VgaGeometry Geometry() const;
     // The visible picture as RGB bytes, 8 bits a component; false in text mode.
     bool ScanOut(std::vector<uint8_t>& rgb, int& width, int& height) const;

@@ -354,3 +354,19 @@ TEST_F(FramesTest, AFolderThatCannotBeMadeIsAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VgaTest, DacDataPortAdvancesThroughComponentsAndEntries) {
+    video::EmulatedVga vga;
+    vga.Out8(0x3C8, 254);
+    for (uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 0xFF}) vga.Out8(0x3C9, v);  // 254, 255, then 0
+    EXPECT_EQ(vga.DacEntry(254), (std::array<uint8_t, 3>{1, 2, 3}));
+    EXPECT_EQ(vga.DacEntry(255), (std::array<uint8_t, 3>{4, 5, 6}));
+    EXPECT_EQ(vga.DacEntry(0), (std::array<uint8_t, 3>{7, 8, 63}));  // wraps; 6 bits kept
+    vga.Out8(0x3C7, 255);
+    EXPECT_EQ(vga.In8(0x3C9), 4);
+    EXPECT_EQ(vga.In8(0x3C9), 5);
+}
+
+}  // namespace
