@@ -32,10 +32,25 @@ namespace {
 
 constexpr int kPixels = 320 * 200;
 
-// After every presented frame: the frame count, and the fixed-rate clock's step.
+// In real time the frame loop must not spin: headless it runs at 60 frames a second; in a
+// window the display's refresh paces it, and this cap only guards against a missing vsync.
+void PaceRealTime() {
+    static double last = 0;
+    double interval = DisplayConfig.headless ? 1.0 / 60 : 1.0 / 500;
+    double now = platform::SteadySeconds();
+    if (now < last + interval) {
+        platform::SleepSeconds(last + interval - now);
+        last += interval;
+    } else {
+        last = now;
+    }
+}
+
+// After every presented frame: the frame count, and the clock's step or pace.
 void FramePresented() {
     ++ShowFrames;
-    KitFramePresented();
+    if (MusicConfig.fps > 0) KitFramePresented();
+    else PaceRealTime();
 }
 
 void RunParts(std::span<const ShowPart> parts) {

@@ -18,4 +18,5 @@ void ShowLog(const char* format, ...) {
     va_end(args);
     std::printf("[%8.3f s  frame %6d] %s: %s\n", KitTimerNow() / 65536.0, ShowFrames,
                  KitModuleName(), text);
+    std::fflush(stdout);
 }
