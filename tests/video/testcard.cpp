@@ -1,5 +1,5 @@
-// video_testcard MODE SHOT.png [--fullscreen]: opens the window in screen format MODE (1..13),
-// presents the colour test card for a second and saves a screenshot of the whole X screen with
+// video_testcard MODE SHOT.png [--fullscreen]: opens the window in screen format MODE (1..13,
+// or 0 to choose in the depth menu), presents the colour test card for a second and saves a screenshot of the whole X screen with
 // ImageMagick's import (run it under xvfb-run).
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
     try {
         DisplayConfig.mode = std::atoi(argv[1]);
         DisplayConfig.fullscreen = argc > 3 && std::string(argv[3]) == "--fullscreen";
-        if (DisplayConfig.mode < 1 || DisplayConfig.mode > 13) FatalError("MODE must be 1..13");
+        if (DisplayConfig.mode < 0 || DisplayConfig.mode > 13) FatalError("MODE must be 0..13");
         PrepareDisplay();
-        if (!SetDisplayMode(320, 200, 32, AskUser, Display)) FatalError("the mode could not be set");
+        if (!SetDisplayMode(320, 200, 32, AskUser, Display)) {
+            SetTextMode();
+            FatalError("no mode set (Escape, or the mode is missing)");
+        }
         testcard::Draw(FrameBuffer);
         double end = platform::SteadySeconds() + 1.0;
         while (platform::SteadySeconds() < end) {
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
         std::string command = "import -window root '" + std::string(argv[2]) + "'";
         int status = std::system(command.c_str());
         SetTextMode();
+        std::printf("screen depth %u, kind %u\n", Display.screenDepth, Display.kind);
         if (status != 0) FatalError("import failed: " + command);
     } catch (const ShowFailure& e) {
         std::printf("%s\n", e.what());
