@@ -1,0 +1,62 @@
+// Sutherland-Hodgman clipping against the four view planes, and the parts' projection.
+#include "render/clip.h"
+
+#include "render/fixedpoint.h"
+
+namespace {
+
+// One plane: copies inside vertices and emits the cut of every edge that changes sides.
+// Returns the vertices written to out, or -1 when they would not fit.
+int ClipPlane(const double normal[3], const float* in, int count, float* out, int floats) {
+    double d[kMaxClipVertices];
+    for (int i = 0; i < count; ++i) {
+        const float* q = in + i * floats;
+        d[i] = normal[0] * q[0] + normal[1] * q[1] + normal[2] * q[2];
+    }
+    int written = 0;
+    for (int i = 0; i < count; ++i) {
+        const int j = i + 1 < count ? i + 1 : 0;
+        const float* q = in + i * floats;
+        const float* r = in + j * floats;
+        const bool qInside = d[i] >= 0, rInside = d[j] >= 0;
+        if (qInside) {
+            if (written == kMaxClipVertices) return -1;
+            for (int f = 0; f < floats; ++f) out[written * floats + f] = q[f];
+            ++written;
+        }
+        if (qInside != rInside) {
+            if (written == kMaxClipVertices) return -1;
+            const double t = (0 - d[i]) / (d[j] - d[i]);
+            for (int f = 0; f < floats; ++f)
+                out[written * floats + f] = float(double(q[f]) + t * (double(r[f]) - double(q[f])));
+            ++written;
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
+int ClipFloatsToView(double sinA1, double cosA1, double sinA2, double cosA2, float* rows, int count, int floats) {
+    if (count < 3 || count > kMaxClipVertices || floats < 3 || floats > kMaxClipFloats) return 0;
+    const double s1 = float(sinA1), c1 = float(cosA1), s2 = float(sinA2), c2 = float(cosA2);
+    const double planes[4][3] = {{s1, 0, c1}, {-s1, 0, c1}, {0, s2, c2}, {0, -s2, c2}};
+    float other[kMaxClipVertices * kMaxClipFloats];
+    float* from = rows;
+    float* to = other;
+    for (const auto& plane : planes) {
+        count = ClipPlane(plane, from, count, to, floats);
+        if (count < 3) return 0;  // also -1: the cut polygon would overflow the list
+        float* swap = from;
+        from = to, to = swap;
+    }
+    // After four planes the result is back in rows.
+    return count;
+}
+
+PartProjection ProjectForPart(float x, float y, float z, int cx) {
+    const X87Float inverse = X87Float(1) / z;
+    return {uint32_t(TruncToInt32(x * X87Float(320) * inverse * 65536)) + uint32_t(cx) * 65536u,
+            uint32_t(TruncToInt32(y * X87Float(320) * inverse * 65536)) + 100u * 65536u,
+            uint32_t(TruncToInt32(inverse * 1000 * 65536))};
+}
