@@ -1,5 +1,6 @@
-// Every file of the fuzz corpora (seeds and the inputs that once crashed a loader) loads or is
-// rejected with a ShowFailure; under the sanitizer build this also shows it stays in bounds.
+// Every file of the fuzz corpora loads: the seeds without complaint, the inputs that once broke
+// a loader (named "crash-...") at most with a ShowFailure. Under the sanitizer build this also
+// shows that they stay in bounds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,10 +32,11 @@ int RunCorpus(const std::string& folder, Load load) {
         ++files;
         ClearSurfaceTable();
         const Bytes bytes = ReadAll(entry.path());
+        const bool seed = entry.path().filename().string().rfind("crash-", 0) != 0;
         try {
             load(bytes);
-        } catch (const ShowFailure&) {
-            // Rejected with a reason: fine.
+        } catch (const ShowFailure& failure) {
+            if (seed) ADD_FAILURE() << entry.path() << ": " << failure.what();
         }
     }
     return files;
