@@ -10,7 +10,7 @@ namespace {
 
 constexpr int64_t kOne = int64_t{1} << 30;  // 1.0 in Q30
 constexpr int kLoop = 65536;                 // loop length of sustained tones: phase step = cycles << 16
-constexpr int kPeak = 30000;                 // every sample is normalised to this peak (-0.8 dBFS)
+constexpr int kPeak = 28000;                 // every sample is normalised to this peak (-1.4 dBFS)
 
 // sin(x) for x = 0 .. pi/2 in Q30, Taylor series to x^11 in Horner form (error < 1e-7).
 int64_t TaylorSinQ30(int64_t x) {
@@ -185,7 +185,7 @@ uint32_t StepQ16(int64_t hzQ16) { return static_cast<uint32_t>(hzQ16 * 65536 / k
 void FadeOut(std::vector<int32_t>& s, int ms) {
     int n = std::min<int>(MsToSamples(ms), static_cast<int>(s.size()));
     size_t start = s.size() - n;
-    for (int i = 0; i < n; ++i) s[start + i] = static_cast<int32_t>(int64_t{s[start + i]} * (n - i) / n);
+    for (int i = 0; i < n; ++i) s[start + i] = static_cast<int32_t>(int64_t{s[start + i]} * (n - 1 - i) / n);
 }
 
 // Kick (and zaps, toms): a sine falling exponentially from f0 to f1, a noise click, drive.

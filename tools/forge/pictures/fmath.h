@@ -22,6 +22,17 @@ inline double Smoothstep(double e0, double e1, double x) {
 // Fractional part in [0, 1).
 inline double Fract(double x) { return x - std::floor(x); }
 
+// x^n by squaring, n >= 0.
+inline double PowInt(double x, int n) {
+    double r = 1.0;
+    while (n > 0) {
+        if (n & 1) r *= x;
+        x *= x;
+        n >>= 1;
+    }
+    return r;
+}
+
 // sin x: reduced to [-pi/2, pi/2], then the Taylor series to x^17 (error below 1e-15).
 inline double Sin(double x) {
     x -= kTwoPi * std::floor(x / kTwoPi + 0.5);   // -pi .. pi

@@ -12,16 +12,6 @@ Vec NormalAt(const Mask& height, int x, int y, double scale, bool wrap) {
     return Normalised({-dx, -dy, 1.0});
 }
 
-double PowInt(double x, int n) {
-    double r = 1.0;
-    while (n > 0) {
-        if (n & 1) r *= x;
-        x *= x;
-        n >>= 1;
-    }
-    return r;
-}
-
 Light LightAt(const Mask& height, int x, int y, double scale, Vec toLight, double shininess, bool wrap) {
     const Vec n = NormalAt(height, x, y, scale, wrap);
     const Vec l = Normalised(toLight);
@@ -56,12 +46,10 @@ void FinishOverlay(Canvas& c, const Mask& opaque) {
 bool SpriteText(GenContext& ctx, const std::string& picture, Font font, double slant, const std::string& text,
                 int width, int height, int margin, double fill, Mask& out, std::string& error) {
     const int roomW = width - 2 * margin, roomH = height - 2 * margin;
+    // The largest size at which tall and deep letters fit the height, the same for any text.
     TextStyle style{font, double(height), 0.0, slant, 0.0};
+    while (ctx.type.Measure(style, "Hgjl|").Height() > roomH && style.size > 4) style.size -= 0.5;
     InkBox box = ctx.type.Measure(style, text);
-    while (box.Height() > roomH && style.size > 4) {   // the largest size whose ink fits the height
-        style.size -= 0.5;
-        box = ctx.type.Measure(style, text);
-    }
     if (box.Width() == 0) {
         error = "the text for [" + picture + "] has no visible letters";
         return false;

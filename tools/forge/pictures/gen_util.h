@@ -44,8 +44,7 @@ struct Light {
 };
 Light LightAt(const Mask& height, int x, int y, double scale, Vec toLight, double shininess, bool wrap);
 
-// Integer power by squaring (exponent >= 0).
-double PowInt(double x, int n);
+using fmath::PowInt;
 
 // 0 on the picture's outermost `edge` pixels' border and rising to 1 at `edge` pixels in, so an
 // added picture shows no frame.
@@ -57,8 +56,8 @@ void FadeEdges(Canvas& c, double edge);
 // its colour, raised where needed so that it does not round to 0.
 void FinishOverlay(Canvas& c, const Mask& opaque);
 
-// Sets one line of text centred in a sprite (a word or name), in the largest size whose ink fits
-// the sprite's height less `margin` on each side; refuses a text wider than the sprite's room.
+// Sets one line of text centred in a sprite (a word or name), in the largest size at which tall
+// and deep letters fit the sprite's height less `margin` on each side; refuses a text wider than the sprite's room.
 // Letters are spread towards `fill` of the room. Returns the coverage mask.
 bool SpriteText(GenContext& ctx, const std::string& picture, Font font, double slant, const std::string& text,
                 int width, int height, int margin, double fill, Mask& out, std::string& error);

@@ -223,7 +223,7 @@ bool MakeWhat(GenContext& ctx, Canvas& c, std::string& error) {
         return false;
     }
     const int w = c.width, h = c.height;
-    const TextStyle big{Font::SerifBold, 36, 1.0, 0, 0};
+    const TextStyle big{Font::SerifBold, 34, 0.5, 0, 0};
     const TextStyle small{Font::SansBold, 10, 3.5, 0, 0};
     const InkBox bb = ctx.type.Measure(big, (*lines)[0]);
     if (TooWide(bb, w - 16, (*lines)[0], error)) return false;
