@@ -108,32 +108,33 @@ void evaluateMotion(MotionChannel& channel, float frame) {
     const MotionKey* previous = k1 >= 2 ? &keys[k1 - 2] : nullptr;
     const MotionKey* next = k1 + 1 < count ? &keys[k1 + 1] : nullptr;
 
+    // t, span and the tangent factors are rounded to single precision when stored; everything
+    // else is formed in extended precision and rounded once, into the channel's values.
+    using X = long double;
     const float span = frameGap(key1, key0);
-    const float t = (x - static_cast<float>(key0.frame)) / span;
+    const float t = static_cast<float>((X{x} - key0.frame) / span);
     const int32_t channels = channel.channelCount;
     if (key1.linear != 0) {
         for (int32_t c = 0; c < channels; ++c)
-            channel.values[c] = key0.values[c] + t * (key1.values[c] - key0.values[c]);
+            channel.values[c] = static_cast<float>(key0.values[c] + t * (X{key1.values[c]} - key0.values[c]));
         return;
     }
-    const float t2 = t * t, t3 = t2 * t;
-    const float h1 = 2 * t3 - 3 * t2 + 1;
-    const float h2 = 3 * t2 - 2 * t3;
-    const float h3 = t3 - 2 * t2 + t;
-    const float h4 = t3 - t2;
-    const float a0 = (1 - key0.tension) * (1 + key0.continuity) * (1 + key0.bias);
-    const float b0 = (1 - key0.tension) * (1 - key0.continuity) * (1 - key0.bias);
-    const float a1 = (1 - key1.tension) * (1 - key1.continuity) * (1 + key1.bias);
-    const float b1 = (1 - key1.tension) * (1 + key1.continuity) * (1 - key1.bias);
-    const float adj0 = previous ? span / frameGap(key1, *previous) : 0;
-    const float adj1 = next ? span / frameGap(*next, key0) : 0;
+    const X t2 = X{t} * t, t3 = t2 * t;
+    const X h1 = 2 * t3 - 3 * t2 + 1;
+    const X h2 = 3 * t2 - 2 * t3;
+    const X h3 = t3 - 2 * t2 + t;
+    const X h4 = t3 - t2;
+    const float a0 = static_cast<float>((1 - X{key0.tension}) * (1 + X{key0.continuity}) * (1 + X{key0.bias}));
+    const float b0 = static_cast<float>((1 - X{key0.tension}) * (1 - X{key0.continuity}) * (1 - X{key0.bias}));
+    const float a1 = static_cast<float>((1 - X{key1.tension}) * (1 - X{key1.continuity}) * (1 + X{key1.bias}));
+    const float b1 = static_cast<float>((1 - X{key1.tension}) * (1 + X{key1.continuity}) * (1 - X{key1.bias}));
+    const float adj0 = previous ? static_cast<float>(X{span} / frameGap(key1, *previous)) : 0;
+    const float adj1 = next ? static_cast<float>(X{span} / frameGap(*next, key0)) : 0;
     for (int32_t c = 0; c < channels; ++c) {
-        const float y0 = key0.values[c], y1 = key1.values[c];
-        const float d = y1 - y0;
-        const float outgoing = previous ? ((y0 - previous->values[c]) * a0 + d * b0) * adj0
-                                        : 0.5f * (a0 + b0) * d;
-        const float incoming = next ? ((next->values[c] - y1) * b1 + d * a1) * adj1
-                                    : 0.5f * (a1 + b1) * d;
-        channel.values[c] = y0 * h1 + y1 * h2 + outgoing * h3 + incoming * h4;
+        const X y0 = key0.values[c], y1 = key1.values[c];
+        const X d = y1 - y0;
+        const X outgoing = previous ? ((y0 - previous->values[c]) * a0 + d * b0) * adj0 : X{0.5} * (X{a0} + b0) * d;
+        const X incoming = next ? ((next->values[c] - y1) * b1 + d * a1) * adj1 : X{0.5} * (X{a1} + b1) * d;
+        channel.values[c] = static_cast<float>(y0 * h1 + y1 * h2 + outgoing * h3 + incoming * h4);
     }
 }

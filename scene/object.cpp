@@ -44,6 +44,7 @@ std::string idText(const uint8_t* p) {
 
 // Zero-terminated text starting at begin, which must end before end.
 std::optional<std::string_view> textIn(std::span<const uint8_t> bytes, size_t begin, size_t end) {
+    if (begin >= end) return std::nullopt;
     const auto* start = bytes.data() + begin;
     const void* zero = std::memchr(start, 0, end - begin);
     if (!zero) return std::nullopt;

@@ -47,7 +47,7 @@ TEST(Motion, KnownValues) {
     };
     for (const MotionCase& c : cases) {
         MotionChannel channel = Read(FourKeys(c.endBehaviour, c.linearAt25));
-        EXPECT_NEAR(At(channel, c.frame), c.expected, 2e-5) << "end " << c.endBehaviour << " frame " << c.frame;
+        EXPECT_NEAR(At(channel, c.frame), c.expected, 6e-6) << "end " << c.endBehaviour << " frame " << c.frame;
     }
 }
 
