@@ -24,26 +24,24 @@ void projectTexture(float& u, float& v, int surfaceIndex, Vec3 position) {
     const int axis = surface.axis;
 
     if (surface.textureType == "Planar Image Map") {
-        if (axis == 2) {
-            u = X + 0.5f, v = Y + 0.5f;
-        } else if (axis == 1) {
-            u = X + 0.5f, v = Z + 0.5f;
-        } else {
-            u = Z + 0.5f, v = Y + 0.5f;
-        }
+        // axis z: (X, Y); axis y: (X, Z); axis x: (Z, Y); each + 0.5
+        u = (axis == 0 ? Z : X) + 0.5f;
+        v = (axis == 1 ? Z : Y) + 0.5f;
     } else if (surface.textureType == "Cylindrical Image Map") {
         // u = 1 - (w·0.5·atan2(Q, P)·K + 0.25), v = R + 0.5
-        float P = X, Q = Y, R = Z;  // axis z
-        if (axis == 1) P = X, Q = -Z, R = Y;
-        if (axis == 0) P = -Z, Q = Y, R = X;
+        // (P, Q, R): axis z (X, Y, Z); axis y (X, -Z, Y); axis x (-Z, Y, X)
+        const float P = axis == 0 ? -Z : X;
+        const float Q = axis == 1 ? -Z : Y;
+        const float R = axis == 2 ? Z : axis == 1 ? Y : X;
         u = static_cast<float>(1.0 - (w * 0.5 * std::atan2(double{Q}, double{P}) * K + 0.25));
         v = R + 0.5f;
     } else if (surface.textureType == "Spherical Image Map") {
         // u = w·(0.5·atan2(A, B)·K - 0.25), v = h·(0.25·asin(C / |(A, B, C)|) + 0.5); the
         // latitude is not scaled by 1/pi, so v spans about 0.11·h ... 0.89·h (intended).
-        double A = px, B = py, C = pz;  // axis z
-        if (axis == 1) A = pz, B = px, C = py;
-        if (axis == 0) A = -py, B = pz, C = -px;
+        // (A, B, C): axis z (x', y', z'); axis y (z', x', y'); axis x (-y', z', -x')
+        const double A = axis == 2 ? px : axis == 1 ? pz : -py;
+        const double B = axis == 2 ? py : axis == 1 ? px : pz;
+        const double C = axis == 2 ? pz : axis == 1 ? py : -px;
         const double length = std::sqrt(A * A + B * B + C * C);
         u = static_cast<float>(w * (0.5 * std::atan2(A, B) * K - 0.25));
         v = static_cast<float>(h * (0.25 * std::asin(C / length) + 0.5));

@@ -30,6 +30,11 @@ TEST_F(TextureProjection, KnownCoordinates) {
         {"Planar Image Map", 2, size, centre, 2, 3, point, 0.9f, 0.925f},    // X + 0.5, Y + 0.5
         {"Cylindrical Image Map", 2, size, centre, 2, 3, point, 0.4902f, -0.025f},
         {"Spherical Image Map", 1, size, centre, 2, 3, point, -0.9403f, 1.7838f},
+        // The other axes, worked out by hand from the same offsets.
+        {"Cylindrical Image Map", 1, size, centre, 2, 3, point, 0.45710f, 0.925f},
+        {"Cylindrical Image Map", 0, size, centre, 2, 3, point, 0.53327f, 0.9f},
+        {"Spherical Image Map", 2, size, centre, 2, 3, point, -0.35992f, 0.63738f},
+        {"Spherical Image Map", 0, size, centre, 2, 3, point, -1.37802f, 1.36893f},
         // Any other type, LightWave's cubic map for one, gives 0, 0.
         {"Cubic Image Map", 2, size, centre, 2, 3, point, 0, 0},
         {"planar image map", 2, size, centre, 2, 3, point, 0, 0},  // names compare case-sensitively
