@@ -155,6 +155,10 @@ bool MakePoem(GenContext& ctx, Canvas& c, int index, std::string& error) {
     for (size_t i = 1; i < lines->size(); ++i)
         ctx.type.Draw(ink, verse, x0 + 6, y0 + titleLead + lead * double(i - 1), (*lines)[i]);
     gen::Shade(c, [&](double u, double v) { return PoemGround(index, u, v); });
+    // A soft darkening behind the block keeps the verses readable over any ground.
+    Mask backing = Dilate(ink, 3);
+    BoxBlur(backing, 8, 3);
+    Paint(c, backing, Hex(0x000000), 0.55);
     Mask shadow = Shifted(ink, 1, 1);
     BoxBlur(shadow, 1, 2);
     Paint(c, shadow, Hex(0x000000), 0.8);
@@ -188,7 +192,8 @@ bool MakeGreets(GenContext& ctx, Canvas& c, std::string& error) {
         const std::string& text = (*lines)[size_t(i) + 1];
         if (TooWide(ctx.type.Measure(nameStyle, text), N - 24, text, error)) return false;
         Mask m(N, N);
-        ctx.type.DrawCentred(m, nameStyle, N / 2.0, top + 22 + lead * (i + 0.5), text);
+        const InkBox box = ctx.type.Measure(nameStyle, text);   // centred across, on a regular baseline
+        ctx.type.Draw(m, nameStyle, std::floor(N / 2.0 - (box.x0 + box.x1) / 2.0), top + 22 + lead * (i + 0.5) + 6, text);
         const Rgb col = Hex(kColours[i % 6]);
         AddLight(c, Glow(m, 3, 1.4), col * 0.5);
         for (size_t k = 0; k < m.v.size(); ++k) c.px[k] = Mix(c.px[k], Mix(Hex(0xFFFFFF), col, 0.45), m.v[k]);

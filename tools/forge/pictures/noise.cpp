@@ -118,8 +118,8 @@ Cell Worley(double x, double y, int cells, uint32_t seed) {
     const double gx = x * cells, gy = y * cells;
     const int cx = int(std::floor(gx)), cy = int(std::floor(gy));
     Cell best{1e9, 1e9, 0, 0.0, 0.0};
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -2; dy <= 2; ++dy)   // 5 x 5: the second nearest point can lie two cells away
+        for (int dx = -2; dx <= 2; ++dx) {
             const int nx = cx + dx, ny = cy + dy;
             const int wx = Wrap(nx, cells), wy = Wrap(ny, cells);
             const double px = nx + Hash01(wx, wy, 7, seed), py = ny + Hash01(wx, wy, 8, seed);

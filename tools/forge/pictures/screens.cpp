@@ -58,33 +58,45 @@ bool MakeFader01(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
-// fader02: a classic plasma, sums of sines in a violet, teal and gold palette.
+// fader02: a classic plasma, sums of sines through a cycling violet, teal and gold palette.
 bool MakeFader02(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
-        const double x = u * kAspect * 8.0, y = v * 8.0;
-        const double p = Sin(x * 0.9 + 1.3) + Sin(y * 1.1 - 0.4) + Sin((x + y) * 0.6 + 2.1) +
-                         Sin(Sqrt((x - 7) * (x - 7) + (y - 4) * (y - 4)) * 1.4) + Sin(Sqrt((x - 3) * (x - 3) + (y - 1) * (y - 1)) * 1.1);
-        const double t = Fract(p * 0.16 + 0.5);
-        return Ramp({{0.0, Hex(0x180830)}, {0.2, Hex(0x6A1A8A)}, {0.4, Hex(0x1A8A9A)}, {0.55, Hex(0x9AF0D0)},
-                     {0.7, Hex(0xE0A030)}, {0.85, Hex(0x8A2A3A)}, {1.0, Hex(0x180830)}},
-                    t);
+        const double x = u * kAspect * 14.0, y = v * 14.0;
+        const double p = Sin(x * 0.9 + 1.3) + Sin(y * 1.3 - 0.4) + Sin((x + y) * 0.7 + 2.1) + Sin((x - y) * 0.45) +
+                         Sin(Sqrt((x - 14) * (x - 14) + (y - 6) * (y - 6)) * 1.2) +
+                         Sin(Sqrt((x - 4) * (x - 4) + (y - 11) * (y - 11)) * 0.9);
+        const double t = Fract(p * 0.25 + 0.5);
+        const double shine = PowInt(0.5 + 0.5 * Sin(p * 3.0), 8);
+        Rgb col = Ramp({{0.0, Hex(0x140628)}, {0.18, Hex(0x5A1488)}, {0.36, Hex(0x1A7AA0)}, {0.5, Hex(0x80E8D0)},
+                        {0.64, Hex(0xE8A830)}, {0.82, Hex(0x9A2A3A)}, {1.0, Hex(0x140628)}},
+                       t);
+        return col + Hex(0xFFF0E0) * (0.25 * shine);
     });
     return true;
 }
 
-// fader03: brushed steel with a bump-lit relief of interlocking rings and rivets.
+// Height of a gear: a toothed ring with a hub and spokes, centred at (cx, cy), 0 outside.
+double GearHeight(double x, double y, double cx, double cy, double radius, int teeth, double turn) {
+    const double dx = x - cx, dy = y - cy, r = Sqrt(dx * dx + dy * dy);
+    const double a = Atan2(dy, dx) + turn;
+    const double tooth = Smoothstep(-0.25, 0.25, Cos(a * teeth));      // 1 on a tooth
+    const double outer = radius + 0.12 * radius * tooth;
+    if (r > outer + 1.0) return 0.0;
+    const double body = Smoothstep(outer + 1.0, outer - 1.0, r);
+    const double rim = Smoothstep(radius * 0.72, radius * 0.76, r);     // the toothed ring
+    const double hub = Smoothstep(radius * 0.26, radius * 0.22, r);
+    const double spokes = Smoothstep(0.7, 0.85, std::fabs(Cos(a * 3.0))) * Smoothstep(radius * 0.76, radius * 0.7, r);
+    const double hole = Smoothstep(radius * 0.08, radius * 0.1, r);
+    return body * (6.0 * std::max(std::max(rim, hub), spokes)) * hole;
+}
+
+// fader03: brushed steel with two meshing gears in bump-lit relief and a row of rivets.
 bool MakeFader03(GenContext&, Canvas& c, std::string&) {
     Mask h(W, H);
-    const double rings[4][3] = {{100, 100, 62}, {190, 88, 48}, {248, 132, 40}, {150, 150, 30}};
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            double hv = 0;
-            for (const auto& r : rings) {
-                const double d = Sqrt((x - r[0]) * (x - r[0]) + (y - r[1]) * (y - r[1]));
-                const double band = std::fabs(d - r[2]);
-                hv = std::max(hv, 6.0 * Smoothstep(7.0, 3.0, band) + 1.5 * Smoothstep(2.0, 0.0, std::fabs(band - 5.0)));
-            }
-            // Rivets along the top and bottom.
+            double hv = std::max(GearHeight(x, y, 112, 104, 68, 16, 0.0), GearHeight(x, y, 222, 92, 44, 10, 0.3));
+            hv = std::max(hv, GearHeight(x, y, 272, 168, 26, 6, 0.1));
             for (int ry : {10, 189})
                 if (x % 20 >= 6 && x % 20 <= 14) {
                     const double d = Sqrt(double((x % 20 - 10) * (x % 20 - 10) + (y - ry) * (y - ry)));
@@ -98,7 +110,9 @@ bool MakeFader03(GenContext&, Canvas& c, std::string&) {
             const double u = (x + 0.5) / W, v = (y + 0.5) / H;
             const double brush = noise::FbmAniso(u, v, 2, 60, 4, 0.6, 131);
             const gen::Light l = gen::LightAt(h, x, y, 1.0, {-0.6, -0.8, 0.7}, 20, false);
+            const bool raised = h.at(x, y) > 3.0;
             Rgb metal = Mix(Hex(0x3A4250), Hex(0x8A96A8), 0.5 + 0.4 * brush - 0.25 * v);
+            if (raised) metal = Mix(metal, Hex(0xB08A50), 0.55);   // brass gears on steel
             Rgb col = metal * (0.45 + 0.6 * l.diffuse) + Hex(0xFFF0D8) * (0.8 * l.specular);
             c.at(x, y) = col + Hex(0x30A0FF) * (0.15 * Exp(-((u - 0.3) * (u - 0.3) + (v - 0.5) * (v - 0.5)) * 6.0));
         }
@@ -118,7 +132,7 @@ bool MakeFader04(GenContext&, Canvas& c, std::string&) {
                            gas + 0.45 * hot);
             col = Mix(col, Hex(0x0A1860) * (0.5 + gas), 0.45 * dust);
             col = col * (1 - 0.6 * PowInt(noise::Turbulence(u, v, 4, 4, 0.5, 143), 2));
-            col = col + Hex(0xFFFFFF) * (Stars(x, y, 7, 0.4, 144) * 0.9);
+            col = col + Hex(0xFFFFFF) * (Stars(x, y, 9, 0.3, 144) * 0.9);
             const double sd = Sqrt(((u - 0.68) * kAspect) * ((u - 0.68) * kAspect) + (v - 0.4) * (v - 0.4));
             col = col + Hex(0xFFF0E0) * (Exp(-sd * 40.0) * 1.2) + Hex(0xFFFFFF) * (Exp(-std::fabs(v - 0.4) * 300.0) * Exp(-sd * 5) * 0.6);
             c.at(x, y) = col;
@@ -134,7 +148,8 @@ bool MakeFader05(GenContext&, Canvas& c, std::string&) {
         const double r = Sqrt(x * x + y * y) + warp;
         const double ring = Fract(r * 22.0);
         const double grain = PowInt(0.5 + 0.5 * noise::FbmAniso(u, v, 3, 40, 4, 0.6, 152), 2);
-        const double late = Smoothstep(0.55, 0.95, ring);
+        // Early wood darkens slowly into late wood, which ends in a soft edge (no hard step).
+        const double late = Smoothstep(0.45, 0.9, ring) * Smoothstep(1.0, 0.93, ring);
         Rgb col = Mix(Hex(0x6A3418), Hex(0x2A1006), late);
         col = col * (0.75 + 0.5 * grain);
         return col * (0.7 + 0.3 * Smoothstep(1.0, 0.2, Sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5))));

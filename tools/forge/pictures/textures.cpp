@@ -52,23 +52,26 @@ bool MakeT003(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
-// t004: a twilight sky of drifting clouds with a few stars in the clear parts.
+// t004: a twilight sky: layered clouds lit warm from below, deep violet between them, and a few
+// small stars where the sky is clear.
 bool MakeT004(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
-        const double cloud = Smoothstep(-0.1, 0.55, noise::Fbm(u, v, 3, 7, 0.55, 41));
-        const double light = 0.5 + 0.5 * noise::Fbm(u + 0.5, v, 2, 3, 0.5, 42);
+        const double base = noise::Fbm(u, v, 2, 7, 0.55, 41);
+        const double cloud = Smoothstep(-0.05, 0.3, base) * (0.75 + 0.25 * noise::Turbulence(u, v, 8, 4, 0.5, 44));
+        const double lit = Clamp01(0.5 + 1.6 * (base - noise::Fbm(Fract(u + 0.012), Fract(v + 0.02), 2, 7, 0.55, 41)));
         const double band = 0.5 + 0.5 * Sin(kTwoPi * v);
-        Rgb sky = Mix(Hex(0x0A0830), Hex(0x2A1450), band);
-        Rgb cl = Ramp({{0.0, Hex(0x3A2058)}, {0.4, Hex(0x9A3A6A)}, {0.75, Hex(0xF08A58)}, {1.0, Hex(0xFFE0A8)}},
-                      light * (0.6 + 0.4 * cloud));
+        Rgb sky = Mix(Hex(0x080626), Hex(0x241048), band);
+        Rgb cl = Ramp({{0.0, Hex(0x2A1648)}, {0.35, Hex(0x7A2A6A)}, {0.65, Hex(0xE06A5A)}, {0.85, Hex(0xFFB070)},
+                       {1.0, Hex(0xFFE8C0)}},
+                      Clamp01(0.25 + 0.75 * lit) * (0.5 + 0.5 * cloud));
         Rgb col = Mix(sky, cl, cloud);
-        // Stars: one candidate per 8 x 8 cell, only where the sky is clear.
-        const int cx = int(u * 32), cy = int(v * 32);
-        const double sx = (cx + 0.2 + 0.6 * noise::Hash01(cx, cy, 1, 43)) / 32.0;
-        const double sy = (cy + 0.2 + 0.6 * noise::Hash01(cx, cy, 2, 43)) / 32.0;
+        // Stars: one candidate per 16 x 16 cell, only in the clear sky.
+        const int cx = int(u * 16), cy = int(v * 16);
+        const double sx = (cx + 0.2 + 0.6 * noise::Hash01(cx, cy, 1, 43)) / 16.0;
+        const double sy = (cy + 0.2 + 0.6 * noise::Hash01(cx, cy, 2, 43)) / 16.0;
         const double d = Sqrt((u - sx) * (u - sx) + (v - sy) * (v - sy)) * N;
         const double bright = noise::Hash01(cx, cy, 3, 43);
-        if (bright > 0.55) col = col + Hex(0xFFF4E0) * ((1.0 - cloud) * Smoothstep(1.4, 0.0, d) * bright);
+        if (bright > 0.6) col = col + Hex(0xFFF4E0) * ((1.0 - cloud) * Exp(-d * d * 1.5) * (bright - 0.3) * 1.4);
         return col;
     });
     return true;
@@ -209,7 +212,7 @@ bool MakeMcubes(GenContext&, Canvas& c, std::string&) {
         const double sun = Sqrt((dx + 0.18) * (dx + 0.18) + (dy + 0.2) * (dy + 0.2));
         col = col + Hex(0xFFF8E0) * Smoothstep(0.12, 0.0, sun);
         col = col * (0.9 + 0.15 * noise::FbmAniso(u, v, 32, 2, 3, 0.5, 101));
-        return Mix(col, Hex(0x101418), Smoothstep(0.85, 1.3, r));
+        return Mix(col, Hex(0x101418), Smoothstep(0.75, 1.0, r));
     });
     return true;
 }
