@@ -208,27 +208,44 @@ Rgb FrameMetal(int x, int y, const Mask& h, uint32_t seed) {
     return metal * (0.35 + 0.75 * l.diffuse) + Hex(0xD0E0FF) * (0.7 * l.specular);
 }
 
-// screen04: letterbox bars above and below, bevelled, with scale ticks and a glowing inner edge.
-bool MakeScreen04(GenContext&, Canvas& c, std::string&) {
+// screen04: letterbox bars above and below, bevelled, with scale ticks, hazard stripes at the
+// ends, a glowing inner edge and a small engraved line of text in the lower bar.
+bool MakeScreen04(GenContext& ctx, Canvas& c, std::string& error) {
+    const std::vector<std::string>* lines = ctx.Lines("screen04", error);
+    if (!lines) return false;
     constexpr int top = 22, bottom = H - 22;
-    Mask opaque(W, H), h(W, H);
+    Mask opaque(W, H), h(W, H), label(W, H);
+    const TextStyle small{Font::SansBold, 8, 2.0, 0, 0};
+    const InkBox box = ctx.type.Measure(small, lines->front());
+    if (box.Width() > 180) {
+        error = "text \"" + lines->front() + "\" is " + std::to_string(box.Width()) + " pixels wide; there is room for 180";
+        return false;
+    }
+    ctx.type.Draw(label, small, std::floor(W / 2.0 - (box.x0 + box.x1) / 2.0), H - 8, lines->front());
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const bool bar = y < top || y >= bottom;
-            // A bracket at each end of each bar reaching into the picture.
             const bool bracket = (x < 6 || x >= W - 6) && (y < top + 18 || y >= bottom - 18);
             opaque.at(x, y) = bar || bracket ? 1.0 : 0.0;
             const int edge = y < top ? top - 1 - y : (y >= bottom ? y - bottom : 0);
-            h.at(x, y) = bar ? 2.5 * Smoothstep(0.0, 3.0, edge) : (bracket ? 2.0 : 0.0);
-            if (bar && x % 16 == 8 && (y == 4 || y == 5 || y == H - 5 || y == H - 6)) h.at(x, y) -= 1.5;
+            double hv = bar ? 2.5 * Smoothstep(0.0, 3.0, edge) : (bracket ? 2.0 : 0.0);
+            if (bar && x % 16 == 8 && (y == 4 || y == 5 || y == H - 5 || y == H - 6)) hv -= 1.5;
+            hv -= 1.2 * label.at(x, y);   // engraved
+            h.at(x, y) = hv;
         }
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             Rgb col = FrameMetal(x, y, h, 401);
+            const bool bar = y < top || y >= bottom;
             const int d = y < top ? top - 1 - y : (y >= bottom ? y - bottom : 99);
+            // Hazard stripes on the outer ends of both bars.
+            if (bar && (x < 40 || x >= W - 40) && d >= 4 && d <= 15) {
+                const bool yellow = ((x + y) / 6) % 2 == 0;
+                col = Mix(col, yellow ? Hex(0xC8A020) : Hex(0x141414), 0.8);
+            }
             if (d <= 1) col = col * 0.4 + Hex(0x30D0FF) * (d == 0 ? 0.9 : 0.5);
-            if ((y < top || y >= bottom) && x % 16 == 8 && (y == 4 || y == 5 || y == H - 5 || y == H - 6))
-                col = col + Hex(0x40E0FF) * 0.5;
+            if (bar && x % 16 == 8 && (y == 4 || y == 5 || y == H - 5 || y == H - 6)) col = col + Hex(0x40E0FF) * 0.5;
+            col = col + Hex(0x40D8FF) * (0.7 * label.at(x, y));
             c.at(x, y) = col;
         }
     gen::FinishOverlay(c, opaque);

@@ -21,33 +21,37 @@ double CornerDistance(double u, double v) {
 }
 
 // t001: a cool phong-style environment map with its highlight on the tile corners, so that a zero
-// surface gradient (facing the viewer) lights up; dark between highlights, since it is added.
+// surface gradient (facing the viewer) lights up: a white core with a four-pointed glint, a
+// cyan ring of dispersion and dark blue between highlights, since it is added to the frame.
 bool MakeT001(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
-        const double r = CornerDistance(u, v) / 0.5;   // 0 ... 1.41
+        const double dx = WrapDelta(u, 1.0), dy = WrapDelta(v, 1.0);
+        const double r = Sqrt(dx * dx + dy * dy) / 0.5;   // 0 ... 1.41
         const double streak = 0.5 + 0.5 * noise::FbmAniso(u, v, 16, 2, 4, 0.55, 11);
-        const double ring = PowInt(0.5 + 0.5 * Cos(r * 3.0 * kTwoPi), 6) * Smoothstep(1.2, 0.3, r);
-        Rgb base = Ramp({{0.0, Hex(0xFFFFFF)}, {0.08, Hex(0xC8F4FF)}, {0.25, Hex(0x38A8E8)},
-                         {0.5, Hex(0x1848A0)}, {0.8, Hex(0x0A1448)}, {1.1, Hex(0x03041A)}},
-                        r);
-        base = base * (0.8 + 0.35 * streak);
-        return base + Hex(0x60C8FF) * (0.25 * ring);
+        Rgb col = Ramp({{0.0, Hex(0xFFFFFF)}, {0.07, Hex(0xD0F6FF)}, {0.22, Hex(0x3AA8E8)}, {0.45, Hex(0x1444A0)},
+                        {0.75, Hex(0x081040)}, {1.1, Hex(0x020314)}},
+                       r);
+        col = col * (0.8 + 0.35 * streak);
+        const double ring = Exp(-(r - 0.55) * (r - 0.55) * 300.0);
+        col = col + Hex(0x40FFE0) * (0.35 * ring) + Hex(0xA060FF) * (0.25 * Exp(-(r - 0.62) * (r - 0.62) * 300.0));
+        const double glint = (Exp(-std::fabs(dx) * 90.0) + Exp(-std::fabs(dy) * 90.0)) * Exp(-r * 3.0);
+        return col + Hex(0xE0F8FF) * (0.8 * glint);
     });
     return true;
 }
 
-// t003: molten marble, veins of orange and pale gold through plum and magenta.
+// t003: molten marble: thin veins of gold with an orange glow, running through plum and magenta.
 bool MakeT003(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
-        const double t = noise::Fbm(u, v, 4, 6, 0.55, 31);
-        const double w = noise::Fbm(u + 0.3, v + 0.7, 2, 4, 0.5, 32);
-        const double vein = 0.5 + 0.5 * Sin(kTwoPi * (2.0 * u + 1.0 * v) + 6.0 * t + 3.0 * w);
-        const double sharp = PowInt(vein, 3);
-        Rgb col = Ramp({{0.0, Hex(0x1A0418)}, {0.3, Hex(0x4A0C40)}, {0.55, Hex(0xA01E5A)},
-                        {0.75, Hex(0xE86A28)}, {0.9, Hex(0xFFC060)}, {1.0, Hex(0xFFF0C0)}},
-                       sharp);
-        const double grain = 0.9 + 0.2 * noise::Value(u * 64, v * 64, 64, 33);
-        return col * grain;
+        const double t = noise::Fbm(u, v, 3, 6, 0.55, 31);
+        const double t2 = noise::Fbm(u, v, 5, 5, 0.5, 32);
+        const double ridge1 = 1.0 - std::fabs(Sin(kTwoPi * (2.0 * u + 1.0 * v) + 5.0 * t));
+        const double ridge2 = 1.0 - std::fabs(Sin(kTwoPi * (1.0 * u - 3.0 * v) + 6.0 * t2));
+        const double cloud = 0.5 + 0.5 * noise::Fbm(u, v, 2, 5, 0.6, 33);
+        Rgb col = Ramp({{0.0, Hex(0x12030E)}, {0.5, Hex(0x3A0A38)}, {0.8, Hex(0x7A1450)}, {1.0, Hex(0xA02A50)}}, cloud);
+        col = col + Hex(0xFF6A20) * (0.45 * PowInt(ridge1, 6) + 0.2 * PowInt(ridge2, 6));
+        col = col + Hex(0xFFE0A0) * (0.9 * PowInt(ridge1, 40) + 0.45 * PowInt(ridge2, 40));
+        return col;
     });
     return true;
 }
