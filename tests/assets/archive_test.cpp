@@ -357,7 +357,7 @@ const Malformed kMalformed[] = {
     {"member stream cut short",
      [] {
          return OneMember([](RawArchive& r) {
-             r.data.resize(r.data.size() - 10);
+             r.data.erase(r.data.end() - 10, r.data.end());
              r.entries[0].end -= 10;
              r.entries[0].compressedSize -= 10;
          });
@@ -366,7 +366,7 @@ const Malformed kMalformed[] = {
     {"member stream without its checksum",
      [] {
          return OneMember([](RawArchive& r) {
-             r.data.resize(r.data.size() - 4);
+             r.data.erase(r.data.end() - 4, r.data.end());
              r.entries[0].end -= 4;
              r.entries[0].compressedSize -= 4;
          });
