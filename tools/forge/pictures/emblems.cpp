@@ -175,7 +175,7 @@ bool MakeParttex1(GenContext&, Canvas& c, std::string&) {
             const double fall = Clamp01(1.0 - p.r);
             const double halo = PowInt(fall, 3);
             const double core = Exp(-p.r * p.r * 60.0);
-            c.at(x, y) = Hex(0xFF8A30) * (0.8 * halo) + Hex(0xFFD8A0) * (0.7 * PowInt(fall, 6)) + Hex(0xFFFFFF) * core;
+            c.at(x, y) = Hex(0xFF8A30) * (0.6 * halo + 0.25 * PowInt(fall, 2)) + Hex(0xFFD8A0) * (0.7 * PowInt(fall, 6)) + Hex(0xFFFFFF) * core;
         }
     return true;
 }

@@ -168,35 +168,47 @@ bool MakePoem(GenContext& ctx, Canvas& c, int index, std::string& error) {
     return true;
 }
 
-// --- Greetings: a heading and the names, filling the square, on black. ------------------------
+// --- Greetings: the names in four blocks, one per quarter of the square, on black. -----------
+// The show turns the square about its centre and shows only one quarter of it at a time, so
+// each quarter holds whole names; the heading opens the top-left one, which passes upright.
 
 bool MakeGreets(GenContext& ctx, Canvas& c, std::string& error) {
     const std::vector<std::string>* lines = ctx.Lines("greets", error);
     if (!lines) return false;
-    constexpr int N = 256;
+    constexpr int N = 256, Q = 128;
     const int names = int(lines->size()) - 1;
-    if (names < 1 || names > 12) {
-        error = ctx.texts.source + ": [greets] needs a heading and one to twelve names";
+    if (names < 4 || names > 12) {
+        error = ctx.texts.source + ": [greets] needs a heading and four to twelve names";
         return false;
     }
-    const TextStyle head{Font::Sans, 11, 3.0, 0, 0};
-    const TextStyle nameStyle{Font::SansBold, 17, 0.5, 0.1, 0.3};
-    const double lead = std::min(22.0, (N - 44.0) / names);
-    const double top = (N - (22 + lead * names)) / 2.0;
+    const TextStyle head{Font::Sans, 9, 2.0, 0, 0};
+    const TextStyle nameStyle{Font::SansBold, 13, 0.3, 0.1, 0.2};
     static const uint32_t kColours[6] = {0xFF8A3A, 0x3AC8FF, 0xFF4A9A, 0x9AFF5A, 0xC08AFF, 0xFFE04A};
-    Mask headMask(N, N);
-    if (TooWide(ctx.type.Measure(head, (*lines)[0]), N - 24, (*lines)[0], error)) return false;
-    ctx.type.DrawCentred(headMask, head, N / 2.0, top + 8, (*lines)[0]);
-    AddLight(c, headMask, Hex(0xE0E0E0));
-    for (int i = 0; i < names; ++i) {
-        const std::string& text = (*lines)[size_t(i) + 1];
-        if (TooWide(ctx.type.Measure(nameStyle, text), N - 24, text, error)) return false;
-        Mask m(N, N);
-        const InkBox box = ctx.type.Measure(nameStyle, text);   // centred across, on a regular baseline
-        ctx.type.Draw(m, nameStyle, std::floor(N / 2.0 - (box.x0 + box.x1) / 2.0), top + 22 + lead * (i + 0.5) + 6, text);
-        const Rgb col = Hex(kColours[i % 6]);
-        AddLight(c, Glow(m, 3, 1.4), col * 0.5);
-        for (size_t k = 0; k < m.v.size(); ++k) c.px[k] = Mix(c.px[k], Mix(Hex(0xFFFFFF), col, 0.45), m.v[k]);
+    const double lead = 19;
+    int next = 1;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const int count = names / 4 + (quarter < names % 4 ? 1 : 0);
+        const double qx = (quarter % 2) * Q + Q / 2.0, qy = (quarter / 2) * Q + Q / 2.0;
+        const double extra = quarter == 0 ? 16 : 0;   // room for the heading
+        double baseline = qy - (count * lead + extra) / 2.0 + extra + 14;
+        if (quarter == 0) {
+            const std::string& h = lines->front();
+            const InkBox hb = ctx.type.Measure(head, h);
+            if (TooWide(hb, Q - 12, h, error)) return false;
+            Mask hm(N, N);
+            ctx.type.Draw(hm, head, std::floor(qx - (hb.x0 + hb.x1) / 2.0), baseline - 16, h);
+            AddLight(c, hm, Hex(0xE0E0E0));
+        }
+        for (int k = 0; k < count; ++k, ++next, baseline += lead) {
+            const std::string& text = (*lines)[size_t(next)];
+            const InkBox box = ctx.type.Measure(nameStyle, text);
+            if (TooWide(box, Q - 10, text, error)) return false;
+            Mask m(N, N);
+            ctx.type.Draw(m, nameStyle, std::floor(qx - (box.x0 + box.x1) / 2.0), baseline, text);
+            const Rgb col = Hex(kColours[(next - 1) % 6]);
+            AddLight(c, Glow(m, 3, 1.4), col * 0.5);
+            for (size_t i = 0; i < m.v.size(); ++i) c.px[i] = Mix(c.px[i], Mix(Hex(0xFFFFFF), col, 0.45), m.v[i]);
+        }
     }
     gen::FadeEdges(c, 6.0);
     return true;

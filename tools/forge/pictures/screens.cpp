@@ -170,17 +170,20 @@ bool MakeFader06(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
-// fader07: a red sunburst: rays from a point below the centre, rings of heat, darker rim.
+// fader07: a red sunburst: curved rays from a glowing disc below the centre, rings of heat,
+// a darker rim.
 bool MakeFader07(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
         const double x = (u - 0.5) * kAspect, y = v - 0.62;
         const double a = Atan2(y, x), r = Sqrt(x * x + y * y);
-        const double rays = 0.5 + 0.5 * Sin(a * 18.0 + 2.0 * noise::Fbm(Fract(a / kTwoPi), Fract(r), 4, 3, 0.5, 171));
-        const double rings = 0.5 + 0.5 * Sin(r * 40.0 - 4.0 * noise::Fbm(u, v, 4, 3, 0.5, 172));
-        const double t = Clamp01(1.0 - r * 0.9) * (0.55 + 0.3 * rays + 0.15 * rings);
-        return Ramp({{0.0, Hex(0x100004)}, {0.3, Hex(0x5A0810)}, {0.55, Hex(0xC02A10)}, {0.8, Hex(0xFF9A30)},
-                     {1.0, Hex(0xFFF0B0)}},
-                    t);
+        const double wob = 0.6 * noise::Fbm(u, v, 3, 3, 0.5, 171);
+        const double rays = Smoothstep(0.3, 0.9, std::fabs(Sin(a * 12.0 + r * 3.0 + wob)));
+        const double rings = 0.5 + 0.5 * Sin(r * 36.0 - 3.0 * noise::Fbm(u, v, 4, 3, 0.5, 172));
+        const double t = Clamp01(1.05 - r * 0.85) * (0.45 + 0.35 * rays + 0.2 * rings);
+        Rgb col = Ramp({{0.0, Hex(0x120004)}, {0.3, Hex(0x5A0810)}, {0.55, Hex(0xC02A10)}, {0.8, Hex(0xFF9A30)},
+                        {1.0, Hex(0xFFF0B0)}},
+                       t);
+        return col + Hex(0xFFE0A0) * Exp(-r * 9.0) + Hex(0xFFFFF0) * Smoothstep(0.09, 0.075, r);
     });
     return true;
 }

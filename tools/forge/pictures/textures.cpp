@@ -56,26 +56,27 @@ bool MakeT003(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
-// t004: a twilight sky: layered clouds lit warm from below, deep violet between them, and a few
-// small stars where the sky is clear.
+// t004: a twilight sky: banks of warped cloud over deep violet, their edges lit warm from one
+// side and their cores darker, and a scatter of small stars in the clear parts.
 bool MakeT004(GenContext&, Canvas& c, std::string&) {
-    Shade(c, [](double u, double v) {
-        const double base = noise::Fbm(u, v, 2, 7, 0.55, 41);
-        const double cloud = Smoothstep(-0.05, 0.3, base) * (0.75 + 0.25 * noise::Turbulence(u, v, 8, 4, 0.5, 44));
-        const double lit = Clamp01(0.5 + 1.6 * (base - noise::Fbm(Fract(u + 0.012), Fract(v + 0.02), 2, 7, 0.55, 41)));
-        const double band = 0.5 + 0.5 * Sin(kTwoPi * v);
-        Rgb sky = Mix(Hex(0x080626), Hex(0x241048), band);
-        Rgb cl = Ramp({{0.0, Hex(0x2A1648)}, {0.35, Hex(0x7A2A6A)}, {0.65, Hex(0xE06A5A)}, {0.85, Hex(0xFFB070)},
-                       {1.0, Hex(0xFFE8C0)}},
-                      Clamp01(0.25 + 0.75 * lit) * (0.5 + 0.5 * cloud));
-        Rgb col = Mix(sky, cl, cloud);
-        // Stars: one candidate per 16 x 16 cell, only in the clear sky.
-        const int cx = int(u * 16), cy = int(v * 16);
-        const double sx = (cx + 0.2 + 0.6 * noise::Hash01(cx, cy, 1, 43)) / 16.0;
-        const double sy = (cy + 0.2 + 0.6 * noise::Hash01(cx, cy, 2, 43)) / 16.0;
-        const double d = Sqrt((u - sx) * (u - sx) + (v - sy) * (v - sy)) * N;
+    auto density = [](double u, double v) {
+        const double wu = u + 0.12 * noise::Fbm(u, v, 2, 4, 0.5, 45), wv = v + 0.12 * noise::Fbm(u, v, 2, 4, 0.5, 46);
+        return noise::Fbm(Fract(wu), Fract(wv), 3, 6, 0.55, 41);
+    };
+    Shade(c, [&](double u, double v) {
+        const double d = density(u, v);
+        const double cloud = Smoothstep(-0.05, 0.3, d);
+        const double lit = Clamp01(0.5 + 9.0 * (d - density(Fract(u + 0.008), Fract(v + 0.012))));
+        Rgb sky = Mix(Hex(0x070522), Hex(0x1E0E44), 0.5 + 0.5 * Sin(kTwoPi * v));
+        Rgb core = Mix(Hex(0x2A1240), Hex(0x6A2050), Smoothstep(0.2, 0.6, d));
+        Rgb rim = Ramp({{0.0, Hex(0x8A3060)}, {0.5, Hex(0xF07050)}, {1.0, Hex(0xFFD8A0)}}, lit);
+        Rgb col = Mix(sky, Mix(core, rim, 0.35 + 0.65 * lit), cloud);
+        const int cx = int(u * 24), cy = int(v * 24);
+        const double sx = (cx + 0.2 + 0.6 * noise::Hash01(cx, cy, 1, 43)) / 24.0;
+        const double sy = (cy + 0.2 + 0.6 * noise::Hash01(cx, cy, 2, 43)) / 24.0;
+        const double sd = Sqrt((u - sx) * (u - sx) + (v - sy) * (v - sy)) * N;
         const double bright = noise::Hash01(cx, cy, 3, 43);
-        if (bright > 0.6) col = col + Hex(0xFFF4E0) * ((1.0 - cloud) * Exp(-d * d * 1.5) * (bright - 0.3) * 1.4);
+        if (bright > 0.5) col = col + Hex(0xFFF4E0) * ((1.0 - cloud) * Exp(-sd * sd * 2.0) * bright);
         return col;
     });
     return true;
