@@ -1,6 +1,7 @@
 // Score + timeline -> XM bytes, with the sync marks placed and checked.
 #include "tools/forge/music_forge.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>

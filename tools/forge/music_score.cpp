@@ -2,6 +2,7 @@
 #include "tools/forge/music_score.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sstream>

@@ -492,7 +492,7 @@ bool SynthesizeSample(const std::string& kind, const SynthParams& params, SynthS
     int64_t peak = 1;
     for (int32_t v : buf) peak = std::max<int64_t>(peak, std::abs(int64_t{v}));
     out.data.resize(buf.size());
-    for (size_t i = 0; i < buf.size(); ++i) out.data[i] = static_cast<int16_t>(buf[i] * kPeak / peak);
+    for (size_t i = 0; i < buf.size(); ++i) out.data[i] = static_cast<int16_t>(int64_t{buf[i]} * kPeak / peak);
     if (cycles > 0)
         Tune(12.0 * std::log2(261.6255653 * kLoop / (8363.0 * static_cast<double>(cycles))), out);
     else

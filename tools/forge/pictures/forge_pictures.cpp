@@ -64,15 +64,15 @@ bool MakePictures(const std::vector<PictureRecipe>& recipes, GenContext& ctx, st
         }
     out.clear();
     for (const PictureRecipe& r : recipes) {
-        const PictureSpec* spec = FindPictureSpec(r.name);
-        if (!spec) {
+        const PictureEntry* entry = FindPicture(r.name);
+        if (!entry) {
             error = "a recipe makes " + Member(r.name) + ", which the show does not load";
             return false;
         }
-        if (r.width != spec->width || r.height != spec->height) {
+        if (r.width != entry->width || r.height != entry->height) {
             error = "picture " + Member(r.name) + " is drawn at " + Size(r.width, r.height) + ", but its use (" +
-                    std::string(UseName(spec->use)) + ": " + std::string(spec->role) + ") needs " +
-                    Size(spec->width, spec->height);
+                    std::string(UseName(entry->use)) + ": " + std::string(entry->role) + ") needs " +
+                    Size(entry->width, entry->height);
             return false;
         }
         Canvas canvas(r.width, r.height);
@@ -81,12 +81,12 @@ bool MakePictures(const std::vector<PictureRecipe>& recipes, GenContext& ctx, st
             error = "picture " + Member(r.name) + ": " + why;
             return false;
         }
-        if (canvas.width != spec->width || canvas.height != spec->height) {
+        if (canvas.width != entry->width || canvas.height != entry->height) {
             error = "picture " + Member(r.name) + " came out " + Size(canvas.width, canvas.height) + ", its use needs " +
-                    Size(spec->width, spec->height);
+                    Size(entry->width, entry->height);
             return false;
         }
-        ForgedPicture p{r.name, canvas.width, canvas.height, spec->use, ToPixels(canvas)};
+        ForgedPicture p{r.name, canvas.width, canvas.height, entry->use, ToPixels(canvas)};
         if (!CheckUse(p, error)) return false;
         out.push_back(std::move(p));
     }
@@ -94,25 +94,25 @@ bool MakePictures(const std::vector<PictureRecipe>& recipes, GenContext& ctx, st
 }
 
 bool CheckShowPictures(const std::vector<ForgedPicture>& pictures, const Texts& texts, std::string& error) {
-    for (const PictureSpec& spec : ShowPictures()) {
+    for (const PictureEntry& entry : ShowPictures()) {
         int found = 0;
         for (const ForgedPicture& p : pictures) {
-            if (p.name != spec.name) continue;
+            if (p.name != entry.name) continue;
             ++found;
-            if (p.width != spec.width || p.height != spec.height || p.pixels.size() != size_t(p.width) * size_t(p.height)) {
+            if (p.width != entry.width || p.height != entry.height || p.pixels.size() != size_t(p.width) * size_t(p.height)) {
                 error = "picture " + Member(p.name) + " is " + Size(p.width, p.height) + ", the show needs " +
-                        Size(spec.width, spec.height);
+                        Size(entry.width, entry.height);
                 return false;
             }
         }
         if (found != 1) {
-            error = "the show loads " + Member(std::string(spec.name)) +
+            error = "the show loads " + Member(std::string(entry.name)) +
                     (found == 0 ? ", but no recipe makes it" : ", and it was made more than once");
             return false;
         }
     }
     for (const auto& [name, section] : texts.sections)
-        if (!FindPictureSpec(name)) {
+        if (!FindPicture(name)) {
             error = texts.source + ":" + std::to_string(section.line) + ": section [" + name + "] names no picture of the show";
             return false;
         }
@@ -120,6 +120,11 @@ bool CheckShowPictures(const std::vector<ForgedPicture>& pictures, const Texts& 
 }
 
 bool AddPictures(const std::vector<ForgedPicture>& pictures, Archive& archive, std::string& error) {
+    for (const ForgedPicture& p : pictures)
+        if (FindMember(archive, p.name + ".tga") >= 0) {
+            error = Member(p.name) + " is already in the archive " + std::string(archive.name);
+            return false;
+        }
     for (const ForgedPicture& p : pictures) {
         const std::vector<uint8_t> tga = EncodeTga(p.width, p.height, p.pixels);
         const std::string member = p.name + ".tga";

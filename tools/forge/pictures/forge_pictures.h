@@ -48,7 +48,8 @@ bool MakePictures(const std::vector<PictureRecipe>& recipes, GenContext& ctx,
 // Every picture of the table is present exactly once with the table's size; every text
 // section names a picture of the table.
 bool CheckShowPictures(const std::vector<ForgedPicture>& pictures, const Texts& texts, std::string& error);
-// Adds the pictures to an archive opened for writing.
+// Adds the pictures to an archive opened for writing; refuses one whose member name the
+// archive already holds (the show would only ever find the first).
 bool AddPictures(const std::vector<ForgedPicture>& pictures, Archive& archive, std::string& error);
 
 // The font folder the forge uses unless told otherwise (fonts-dejavu-core).

@@ -13,14 +13,14 @@ enum class PictureUse {
     Profile,     // 21 x 21, height = red / 256 + green / 65536
 };
 
-struct PictureSpec {
+struct PictureEntry {
     std::string_view name;   // member name without ".tga"
     int width, height;
     PictureUse use;
     std::string_view role;   // where the show uses it
 };
 
-std::span<const PictureSpec> ShowPictures();
+std::span<const PictureEntry> ShowPictures();
 // The entry for `name`, or null.
-const PictureSpec* FindPictureSpec(std::string_view name);
+const PictureEntry* FindPicture(std::string_view name);
 std::string_view UseName(PictureUse use);
