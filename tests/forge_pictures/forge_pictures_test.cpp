@@ -66,20 +66,20 @@ TEST_F(ForgedArchive, EveryPictureOfTheTableLoadsAtItsSize) {
     OpenArchive(archive, (dir_ / "zrq.dat").string().c_str());
     ASSERT_TRUE(archive.file);
     EXPECT_EQ(size_t(archive.count), ShowPictures().size());
-    for (const PictureSpec& spec : ShowPictures()) {
-        auto image = Load(spec.name);
+    for (const PictureEntry& entry : ShowPictures()) {
+        auto image = Load(entry.name);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, spec.width) << spec.name;
-        EXPECT_EQ(image->height, spec.height) << spec.name;
+        EXPECT_EQ(image->width, entry.width) << entry.name;
+        EXPECT_EQ(image->height, entry.height) << entry.name;
         // Stored as an uncompressed 24-bit true-colour TGA, bottom-up, no ID, no colour map.
-        auto bytes = ReadMember(archive, std::string(spec.name) + ".tga");
+        auto bytes = ReadMember(archive, std::string(entry.name) + ".tga");
         ASSERT_TRUE(bytes);
-        ASSERT_EQ(bytes->size(), 18 + size_t(spec.width) * size_t(spec.height) * 3) << spec.name;
+        ASSERT_EQ(bytes->size(), 18 + size_t(entry.width) * size_t(entry.height) * 3) << entry.name;
         EXPECT_EQ((*bytes)[0], 0);
         EXPECT_EQ((*bytes)[1], 0);
         EXPECT_EQ((*bytes)[2], 2);
         EXPECT_EQ((*bytes)[16], 24);
-        EXPECT_EQ((*bytes)[17] & 0x20, 0) << spec.name << " must be stored bottom-up";
+        EXPECT_EQ((*bytes)[17] & 0x20, 0) << entry.name << " must be stored bottom-up";
     }
 }
 
@@ -113,9 +113,9 @@ TEST_F(ForgedArchive, OverlaysAreZeroExactlyWhereTheFrameShows) {
 }
 
 TEST_F(ForgedArchive, AddedPicturesHaveBlackBordersAndSomethingToShow) {
-    for (const PictureSpec& spec : ShowPictures()) {
-        if (spec.use != PictureUse::Added && spec.use != PictureUse::BlurSprite) continue;
-        auto im = Load(spec.name);
+    for (const PictureEntry& entry : ShowPictures()) {
+        if (entry.use != PictureUse::Added && entry.use != PictureUse::BlurSprite) continue;
+        auto im = Load(entry.name);
         ASSERT_TRUE(im);
         uint32_t border = 0, inside = 0;
         for (int y = 0; y < im->height; ++y)
@@ -125,15 +125,15 @@ TEST_F(ForgedArchive, AddedPicturesHaveBlackBordersAndSomethingToShow) {
                 const bool edge = x == 0 || y == 0 || x == im->width - 1 || y == im->height - 1;
                 (edge ? border : inside) = std::max(edge ? border : inside, m);
             }
-        EXPECT_LE(border, 4u) << spec.name << " would show its rectangle when added";
-        EXPECT_GE(inside, 200u) << spec.name << " is too dark to show when added";
+        EXPECT_LE(border, 4u) << entry.name << " would show its rectangle when added";
+        EXPECT_GE(inside, 200u) << entry.name << " is too dark to show when added";
     }
 }
 
 TEST_F(ForgedArchive, BackdropsFillTheFrame) {
-    for (const PictureSpec& spec : ShowPictures()) {
-        if (spec.use != PictureUse::Backdrop) continue;
-        auto im = Load(spec.name);
+    for (const PictureEntry& entry : ShowPictures()) {
+        if (entry.use != PictureUse::Backdrop) continue;
+        auto im = Load(entry.name);
         ASSERT_TRUE(im);
         size_t black = 0;
         double sum = 0;
@@ -141,17 +141,17 @@ TEST_F(ForgedArchive, BackdropsFillTheFrame) {
             black += (v & 0xF0F0F0) == 0;
             sum += (v >> 16 & 255) + (v >> 8 & 255) + (v & 255);
         }
-        EXPECT_LT(black, im->pixels.size() / 20) << spec.name << " has large black areas";
-        EXPECT_GT(sum / (3.0 * double(im->pixels.size())), 30.0) << spec.name << " is too dark to fill the frame";
+        EXPECT_LT(black, im->pixels.size() / 20) << entry.name << " has large black areas";
+        EXPECT_GT(sum / (3.0 * double(im->pixels.size())), 30.0) << entry.name << " is too dark to fill the frame";
     }
 }
 
 // Textures are mapped with wrapping coordinates: the step across the tile's edge must look like
 // a step inside the tile.
 TEST_F(ForgedArchive, TexturesTileWithoutSeams) {
-    for (const PictureSpec& spec : ShowPictures()) {
-        if (spec.use != PictureUse::Texture) continue;
-        auto im = Load(spec.name);
+    for (const PictureEntry& entry : ShowPictures()) {
+        if (entry.use != PictureUse::Texture) continue;
+        auto im = Load(entry.name);
         ASSERT_TRUE(im);
         auto diff = [&](int x0, int y0, int x1, int y1) {
             const uint32_t a = Pixel(*im, x0, y0), b = Pixel(*im, x1, y1);
@@ -166,8 +166,8 @@ TEST_F(ForgedArchive, TexturesTileWithoutSeams) {
             for (int x : {63, 127, 191}) inner += diff(x, i, x + 1, i) + diff(i, x, i, x + 1);
         }
         inner /= 6.0;
-        EXPECT_LT(seamX, 2.0 * inner + 256) << spec.name << " has a seam at its left and right edges";
-        EXPECT_LT(seamY, 2.0 * inner + 256) << spec.name << " has a seam at its top and bottom edges";
+        EXPECT_LT(seamX, 2.0 * inner + 256) << entry.name << " has a seam at its left and right edges";
+        EXPECT_LT(seamY, 2.0 * inner + 256) << entry.name << " has a seam at its top and bottom edges";
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -47,7 +49,7 @@ TEST_F(Recipes, ThePicturesOfTheShowAreEachMadeOnce) {
     std::vector<std::string> names;
     for (const PictureRecipe& r : ShowRecipes()) names.push_back(r.name);
     std::vector<std::string> table;
-    for (const PictureSpec& s : ShowPictures()) table.emplace_back(s.name);
+    for (const PictureEntry& s : ShowPictures()) table.emplace_back(s.name);
     std::sort(names.begin(), names.end());
     std::sort(table.begin(), table.end());
     EXPECT_EQ(names, table);
@@ -116,11 +118,26 @@ TEST_F(Recipes, EveryPictureTheShowLoadsMustBeMade) {
     EXPECT_THAT(error_, HasSubstr("the show loads \"t003.tga\", but no recipe makes it"));
 }
 
+TEST_F(Recipes, APictureAlreadyInTheArchiveIsRefused) {
+    ASSERT_EQ(Run({Show("parttex1")}), "");
+    const std::string path = ::testing::TempDir() + "ru99_pictures_twice.dat";
+    std::remove(path.c_str());
+    Archive archive;
+    OpenArchive(archive, path.c_str(), ArchiveMode::ReadWrite);
+    ASSERT_TRUE(archive.file) << archive.error;
+    ASSERT_TRUE(AddPictures(made_, archive, error_)) << error_;
+    EXPECT_FALSE(AddPictures(made_, archive, error_));
+    EXPECT_THAT(error_, HasSubstr("\"parttex1.tga\" is already in the archive"));
+    EXPECT_EQ(archive.count, 1);
+    CloseArchive(archive);
+    std::remove(path.c_str());
+}
+
 TEST_F(Recipes, ATextSectionMustNameAPicture) {
     std::vector<ForgedPicture> all;
     Texts texts;
     ASSERT_TRUE(ParseTexts("[mblur1]\nwalk\n", "texts.txt", texts, error_));
-    for (const PictureSpec& s : ShowPictures())
+    for (const PictureEntry& s : ShowPictures())
         all.push_back({std::string(s.name), s.width, s.height, s.use, std::vector<uint32_t>(size_t(s.width * s.height))});
     EXPECT_FALSE(CheckShowPictures(all, texts, error_));
     EXPECT_THAT(error_, HasSubstr("texts.txt:1: section [mblur1] names no picture"));
