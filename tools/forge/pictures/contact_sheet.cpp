@@ -1,4 +1,5 @@
-// The contact sheet: pictures packed on shelves with their names, profile previews, PNG output.
+// The contact sheet: pictures packed on shelves with their names, previews of the profile solid
+// and of pictures combined as the show combines them, PNG output.
 #include "tools/forge/pictures/contact_sheet.h"
 
 #include <algorithm>
@@ -88,6 +89,138 @@ std::vector<uint32_t> RenderProfileSolid(const std::vector<double>& p1, const st
     return img;
 }
 
+// --- Previews of a few pictures the way the show combines them. -----------------------------
+
+const ForgedPicture* Find(const std::vector<ForgedPicture>& all, const std::string& name) {
+    for (const ForgedPicture& p : all)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+uint32_t AddSat(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int s = 0; s < 24; s += 8) out |= std::min(255u, (a >> s & 255) + (b >> s & 255)) << s;
+    return out;
+}
+
+// The frame: a 256 x 256 texture repeated over 320 x 200 (a flat grid mapping of one texel per pixel).
+std::vector<uint32_t> Tiled(const ForgedPicture& t) {
+    std::vector<uint32_t> f(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) f[size_t(y * 320 + x)] = t.pixels[size_t((y % 256) * 256 + x % 256)];
+    return f;
+}
+
+// Sideways box blur of radius r, added with saturation at (x - r, y), clipped.
+void AddBlurred(std::vector<uint32_t>& f, const ForgedPicture& s, int x0, int y0, int r) {
+    for (int y = 0; y < s.height; ++y)
+        for (int x = -r; x < s.width + r; ++x) {
+            uint32_t sum[3] = {0, 0, 0};
+            for (int k = x - r; k <= x + r; ++k)
+                if (k >= 0 && k < s.width)
+                    for (int c = 0; c < 3; ++c) sum[c] += s.pixels[size_t(y * s.width + k)] >> (8 * c) & 255;
+            uint32_t v = 0;
+            for (int c = 0; c < 3; ++c) v |= sum[c] / uint32_t(2 * r + 1) << (8 * c);
+            const int fx = x0 + x, fy = y0 + y;
+            if (fx >= 0 && fx < 320 && fy >= 0 && fy < 200) f[size_t(fy * 320 + fx)] = AddSat(f[size_t(fy * 320 + fx)], v);
+        }
+}
+
+// A picture scaled (nearest texel) to w x h and added at (x0, y0), clipped.
+void AddScaled(std::vector<uint32_t>& f, const ForgedPicture& s, int x0, int y0, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int fx = x0 + x, fy = y0 + y;
+            if (fx < 0 || fx >= 320 || fy < 0 || fy >= 200) continue;
+            const uint32_t t = s.pixels[size_t((y * s.height / h) * s.width + x * s.width / w)];
+            f[size_t(fy * 320 + fx)] = AddSat(f[size_t(fy * 320 + fx)], t);
+        }
+}
+
+void Fade(std::vector<uint32_t>& f, const std::vector<uint32_t>& p, int a) {   // f = (p a + f (255 - a)) >> 8
+    for (size_t i = 0; i < f.size(); ++i) {
+        uint32_t v = 0;
+        for (int s = 0; s < 24; s += 8) v |= ((p[i] >> s & 255) * uint32_t(a) + (f[i] >> s & 255) * uint32_t(255 - a)) >> 8 << s;
+        f[i] = v;
+    }
+}
+
+struct Preview {
+    std::string label;
+    std::vector<uint32_t> px;
+};
+
+std::vector<Preview> Previews(const std::vector<ForgedPicture>& all) {
+    std::vector<Preview> out;
+    auto have = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (!Find(all, n)) return false;
+        return true;
+    };
+    if (have({"fader01", "mblur05"})) {   // the opening walk: a fader picture at 170 over black, a word
+        std::vector<uint32_t> f(64000, 0);
+        Fade(f, Find(all, "fader01")->pixels, 170);
+        AddBlurred(f, *Find(all, "mblur05"), 59, 67, 4);
+        out.push_back({"walk: fader01 + mblur05", f});
+    }
+    if (have({"fader05", "fader06", "st03", "t007"})) {   // the stills: two faders, a still, the tube texture
+        std::vector<uint32_t> f = Find(all, "fader06")->pixels;
+        Fade(f, Find(all, "fader05")->pixels, 128);
+        std::vector<uint32_t> tube = Tiled(*Find(all, "t007"));
+        for (size_t i = 0; i < f.size(); ++i) {
+            const int y = int(i / 320), x = int(i % 320);
+            const double d = std::min(1.0, std::sqrt((x - 160.0) * (x - 160.0) + (y - 100.0) * (y - 100.0)) / 190.0);
+            const uint32_t k = uint32_t(d * d * 255);   // darker towards the middle, like the tube's depth
+            uint32_t t = 0;
+            for (int s = 0; s < 24; s += 8) t |= ((tube[i] >> s & 255) * k >> 8) << s;
+            f[i] = AddSat(f[i], t);
+        }
+        AddScaled(f, *Find(all, "st03"), 160 - 90, 100 - 90, 180, 180);
+        out.push_back({"stills: fader05/06 + t007 + st03", f});
+    }
+    if (have({"t006", "cred02"})) {   // the credits over the rippled texture
+        std::vector<uint32_t> f = Tiled(*Find(all, "t006"));
+        for (size_t i = 0; i < f.size(); ++i) f[i] = AddSat(f[i], Find(all, "cred02")->pixels[i]);
+        out.push_back({"credits: t006 + cred02", f});
+    }
+    if (have({"t003", "greets"})) {   // the greetings quarter over the sphere backdrop
+        std::vector<uint32_t> f = Tiled(*Find(all, "t003"));
+        const ForgedPicture& g = *Find(all, "greets");
+        for (int y = 0; y < 184; ++y)
+            for (int x = 0; x < 184; ++x) {
+                const int u = x - 58, v = y - 58;   // the square upright, top-left corner at (58, 58)
+                if (u < 0 || v < 0) continue;
+                const size_t i = size_t((16 + y) * 320 + 136 + x);
+                f[i] = AddSat(f[i], g.pixels[size_t(v * 256 + u)]);
+            }
+        out.push_back({"greetings: t003 + greets", f});
+    }
+    if (have({"t007", "t001", "parttex1", "screen05"})) {   // bouncing blobs: backdrop, glows, overlay
+        std::vector<uint32_t> f = Tiled(*Find(all, "t007"));
+        const ForgedPicture& t1 = *Find(all, "t001");
+        for (int y = 0; y < 200; ++y)   // a lit disc mapped by its normal, added
+            for (int x = 0; x < 320; ++x) {
+                const double nx = (x - 120) / 60.0, ny = (y - 100) / 60.0;
+                if (nx * nx + ny * ny >= 1) continue;
+                const int u = int(nx * 70 + 256) % 256, v = int(ny * 70 + 256) % 256;
+                f[size_t(y * 320 + x)] = AddSat(f[size_t(y * 320 + x)], t1.pixels[size_t(v * 256 + u)]);
+            }
+        for (int k = 0; k < 5; ++k) AddScaled(f, *Find(all, "parttex1"), 180 + 22 * k, 40 + 25 * k, 40 - 4 * k, 40 - 4 * k);
+        const ForgedPicture& o = *Find(all, "screen05");
+        for (size_t i = 0; i < f.size(); ++i)
+            if (o.pixels[i]) f[i] = o.pixels[i];
+        out.push_back({"blobs: t007 + t001 + parttex1 + screen05", f});
+    }
+    if (have({"what"})) {   // the closing caption on black
+        std::vector<uint32_t> f(64000, 0);
+        const ForgedPicture& w = *Find(all, "what");
+        for (int y = 0; y < w.height; ++y)
+            for (int x = 0; x < w.width; ++x) f[size_t((63 + y) * 320 + 20 + x)] = w.pixels[size_t(y * w.width + x)];
+        out.push_back({"caption: what", f});
+    }
+    return out;
+}
+
 bool WritePng(const Sheet& s, const std::string& path, std::string& error) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -144,6 +277,8 @@ bool WriteContactSheet(const std::vector<ForgedPicture>& pictures, Typesetter& t
         for (int counter : {0, 20, 75, 130, 256})
             items.push_back({"solid at blend " + std::to_string(counter), RenderProfileSolid(prof[0], prof[1], counter, 150),
                              150, 150, 1});
+
+    for (Preview& p : Previews(pictures)) items.push_back({"preview " + p.label, std::move(p.px), 320, 200, 1});
 
     const int pageW = 1380, gap = 8, labelH = 16;
     int x = gap, y = gap, shelf = 0;

@@ -137,9 +137,9 @@ bool MakeT006(GenContext&, Canvas& c, std::string&) {
             const double seam = Smoothstep(1.6, 0.0, std::min(std::min(px, 63 - px), std::min(py, 63 - py)));
             const int cell = (x / 64) + 4 * (y / 64);
             const bool warm = noise::Hash01(cell, 1, 0, 61) > 0.6;
-            col = col + (warm ? Hex(0xFF8020) : Hex(0x20C0FF)) * (0.7 * seam);
+            col = col + (warm ? Hex(0xFF8020) : Hex(0x20C0FF)) * (0.45 * seam);
             if (h.at(x, y) < 1.5 && py > 27 && py < 37 && px > 11 && px < 53)   // the lit slot floor
-                col = col + (warm ? Hex(0xFF6010) : Hex(0x1890FF)) * (0.5 + 0.5 * Sin(px * 0.6));
+                col = col + (warm ? Hex(0xFF6010) : Hex(0x1890FF)) * (0.35 + 0.35 * Sin(px * 0.6));
             c.at(x, y) = col;
         }
     return true;
