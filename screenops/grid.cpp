@@ -112,33 +112,24 @@ struct ShadeTable {
     alignas(32) uint64_t step[8][BlockColumns];
 };
 
+// Two grid points' shade bytes as 8.8 lanes (byte << 8).
+RU99_TARGET_SSE2 inline __m128i ShadeLanes(const uint32_t* points) {
+    return _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(points)));
+}
+
+// Two blocks at a time; left and right edges are kept in registers and stepped down the rows.
 RU99_TARGET_SSE2 void BuildShadeTable(const TextureGrid& g, int by, ShadeTable& table) {
     const uint32_t* top = g.shade + by * GridColumns;
     const uint32_t* bottom = top + GridColumns;
-    const __m128i zero = _mm_setzero_si128();
-    alignas(16) uint64_t edge[GridColumns + 1], down[GridColumns + 1];
-    for (int c = 0; c < GridColumns; c += 2) {
-        // Two grid points at a time (one at column 40): bytes to 8.8 lanes, byte << 8.
-        const bool pair = c + 1 < GridColumns;
-        const __m128i t = pair ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + c))
-                               : _mm_cvtsi32_si128(static_cast<int>(top[c]));
-        const __m128i b = pair ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + c))
-                               : _mm_cvtsi32_si128(static_cast<int>(bottom[c]));
-        const __m128i te = _mm_unpacklo_epi8(zero, t), be = _mm_unpacklo_epi8(zero, b);
-        _mm_store_si128(reinterpret_cast<__m128i*>(edge + c), te);
-        _mm_store_si128(reinterpret_cast<__m128i*>(down + c), _mm_srai_epi16(_mm_sub_epi16(be, te), 3));
-    }
-    for (int j = 0; j < 8; ++j) {
-        for (int bx = 0; bx < BlockColumns; bx += 2) {
-            const __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(edge + bx));
-            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + bx + 1));
+    for (int bx = 0; bx < BlockColumns; bx += 2) {
+        __m128i left = ShadeLanes(top + bx), right = ShadeLanes(top + bx + 1);
+        const __m128i downL = _mm_srai_epi16(_mm_sub_epi16(ShadeLanes(bottom + bx), left), 3);
+        const __m128i downR = _mm_srai_epi16(_mm_sub_epi16(ShadeLanes(bottom + bx + 1), right), 3);
+        for (int j = 0; j < 8; ++j) {
             _mm_store_si128(reinterpret_cast<__m128i*>(&table.left[j][bx]), left);
-            _mm_store_si128(reinterpret_cast<__m128i*>(&table.step[j][bx]),
-                            _mm_srai_epi16(_mm_sub_epi16(right, left), 3));
-        }
-        for (int c = 0; c < GridColumns; c += 2) {
-            __m128i* e = reinterpret_cast<__m128i*>(edge + c);
-            _mm_store_si128(e, _mm_add_epi16(_mm_load_si128(e), _mm_load_si128(reinterpret_cast<__m128i*>(down + c))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&table.step[j][bx]), _mm_srai_epi16(_mm_sub_epi16(right, left), 3));
+            left = _mm_add_epi16(left, downL);
+            right = _mm_add_epi16(right, downR);
         }
     }
 }
@@ -184,7 +175,9 @@ RU99_TARGET_SSE2 void FetchBlockRowSse2(const TextureGrid& g, int by, const uint
             v = _mm_add_epi16(v, stepV);
         }
         uint32_t* block = out + 8 * bx;
+#pragma GCC unroll 8
         for (int j = 0; j < 8; ++j)
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) block[j * Stride + k] = texture[index[k][j]];
     }
 }
@@ -227,40 +220,60 @@ struct EdgeTable {
     alignas(32) uint32_t step[8][BlockColumns];
 };
 
-// (v >> 8 low 16 bits) << 16 | (u >> 8 low 16 bits) for four points.
-RU99_TARGET_SSE2 inline __m128i Pack88(__m128i u, __m128i v) {
-    return _mm_or_si128(_mm_srli_epi32(_mm_slli_epi32(u, 8), 16),
-                        _mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(static_cast<int>(0xFFFF0000u))));
+// (v >> 8 low 16 bits) << 16 | (u >> 8 low 16 bits) for eight points.
+RU99_TARGET_AVX2 inline __m256i Pack88(__m256i u, __m256i v) {
+    return _mm256_blend_epi16(_mm256_srli_epi32(_mm256_slli_epi32(u, 8), 16), _mm256_slli_epi32(v, 8), 0xAA);
 }
 
-RU99_TARGET_SSE2 void BuildEdgeTable(const TextureGrid& g, int by, EdgeTable& table) {
+RU99_TARGET_AVX2 inline __m256i Load8(const int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// One eighth of the vertical edge, on the 32-bit 16.16 values.
+RU99_TARGET_AVX2 inline __m256i Down8(__m256i top, __m256i bottom) {
+    return _mm256_srai_epi32(_mm256_sub_epi32(bottom, top), 3);
+}
+
+// Eight blocks at a time; left and right edges are kept in registers and stepped down the rows.
+RU99_TARGET_AVX2 void BuildEdgeTable(const TextureGrid& g, int by, EdgeTable& table) {
     const int32_t* u0 = g.u + by * GridColumns;
     const int32_t* v0 = g.v + by * GridColumns;
-    alignas(16) uint32_t edge[GridColumns + 3] = {}, down[GridColumns + 3] = {};
-    for (int c = 0; c + 4 <= BlockColumns; c += 4) {
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u0 + c));
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v0 + c));
-        const __m128i ub = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u0 + GridColumns + c));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v0 + GridColumns + c));
-        _mm_store_si128(reinterpret_cast<__m128i*>(edge + c), Pack88(u, v));
-        _mm_store_si128(reinterpret_cast<__m128i*>(down + c),
-                        Pack88(_mm_srai_epi32(_mm_sub_epi32(ub, u), 3), _mm_srai_epi32(_mm_sub_epi32(vb, v), 3)));
-    }
-    const int last = BlockColumns;  // grid column 40
-    edge[last] = uint32_t{To88(v0[last])} << 16 | To88(u0[last]);
-    down[last] = uint32_t{To88(EdgeStep(v0[last], v0[last + GridColumns]))} << 16 |
-                 To88(EdgeStep(u0[last], u0[last + GridColumns]));
-    for (int j = 0; j < 8; ++j) {
-        for (int bx = 0; bx < BlockColumns; bx += 4) {
-            const __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(edge + bx));
-            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + bx + 1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(&table.left[j][bx]), left);
-            _mm_store_si128(reinterpret_cast<__m128i*>(&table.step[j][bx]),
-                            _mm_srai_epi16(_mm_sub_epi16(right, left), 3));
+    for (int bx = 0; bx < BlockColumns; bx += 8) {
+        const __m256i u = Load8(u0 + bx), ur = Load8(u0 + bx + 1), v = Load8(v0 + bx), vr = Load8(v0 + bx + 1);
+        const __m256i ub = Load8(u0 + GridColumns + bx), ubr = Load8(u0 + GridColumns + bx + 1);
+        const __m256i vb = Load8(v0 + GridColumns + bx), vbr = Load8(v0 + GridColumns + bx + 1);
+        __m256i left = Pack88(u, v), right = Pack88(ur, vr);
+        const __m256i downL = Pack88(Down8(u, ub), Down8(v, vb)), downR = Pack88(Down8(ur, ubr), Down8(vr, vbr));
+        for (int j = 0; j < 8; ++j) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.left[j][bx]), left);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.step[j][bx]),
+                               _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3));
+            left = _mm256_add_epi16(left, downL);
+            right = _mm256_add_epi16(right, downR);
         }
-        for (int c = 0; c < GridColumns; c += 4) {
-            __m128i* e = reinterpret_cast<__m128i*>(edge + c);
-            _mm_store_si128(e, _mm_add_epi16(_mm_load_si128(e), _mm_load_si128(reinterpret_cast<__m128i*>(down + c))));
+    }
+}
+
+// Four grid points' shade bytes as 8.8 lanes (byte << 8).
+RU99_TARGET_AVX2 inline __m256i ShadeLanes4(const uint32_t* points) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
+    return _mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), 8);
+}
+
+// BuildShadeTable with four blocks at a time.
+RU99_TARGET_AVX2 void BuildShadeTableAvx2(const TextureGrid& g, int by, ShadeTable& table) {
+    const uint32_t* top = g.shade + by * GridColumns;
+    const uint32_t* bottom = top + GridColumns;
+    for (int bx = 0; bx < BlockColumns; bx += 4) {
+        __m256i left = ShadeLanes4(top + bx), right = ShadeLanes4(top + bx + 1);
+        const __m256i downL = _mm256_srai_epi16(_mm256_sub_epi16(ShadeLanes4(bottom + bx), left), 3);
+        const __m256i downR = _mm256_srai_epi16(_mm256_sub_epi16(ShadeLanes4(bottom + bx + 1), right), 3);
+        for (int j = 0; j < 8; ++j) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.left[j][bx]), left);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.step[j][bx]),
+                               _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3));
+            left = _mm256_add_epi16(left, downL);
+            right = _mm256_add_epi16(right, downR);
         }
     }
 }
@@ -275,11 +288,10 @@ RU99_TARGET_AVX2 void GridAvx2(const TextureGrid& g, const uint32_t* texture, ui
     const __m256i pickIndex = _mm256_setr_epi8(1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1,
                                                1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1);
     // Shade lanes: pixels 0, 1, 4, 5 and 2, 3, 6, 7, so that the in-lane pack gives 0 ... 7.
-    const __m256i shadeStepsA = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5);
-    const __m256i shadeStepsB = _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7);
+    const __m256i shadeSteps = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5);
     for (int by = 0; by < BlockRows; ++by) {
         BuildEdgeTable(g, by, edges);
-        if constexpr (mode != Mode::Flat) BuildShadeTable(g, by, shades);
+        if constexpr (mode != Mode::Flat) BuildShadeTableAvx2(g, by, shades);
         for (int j = 0; j < 8; ++j) {
             uint32_t* row = destination + (8 * by + j) * Stride;
             for (int bx = 0; bx < BlockColumns; ++bx) {
@@ -292,8 +304,8 @@ RU99_TARGET_AVX2 void GridAvx2(const TextureGrid& g, const uint32_t* texture, ui
                 if constexpr (mode != Mode::Flat) {
                     const __m256i sl = _mm256_set1_epi64x(static_cast<long long>(shades.left[j][bx]));
                     const __m256i ss = _mm256_set1_epi64x(static_cast<long long>(shades.step[j][bx]));
-                    const __m256i a = _mm256_add_epi16(sl, _mm256_mullo_epi16(ss, shadeStepsA));
-                    const __m256i b = _mm256_add_epi16(sl, _mm256_mullo_epi16(ss, shadeStepsB));
+                    const __m256i a = _mm256_add_epi16(sl, _mm256_mullo_epi16(ss, shadeSteps));
+                    const __m256i b = _mm256_add_epi16(a, _mm256_slli_epi16(ss, 1));  // two pixels on
                     const __m256i shade = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
                     out = _mm256_subs_epu8(out, shade);
                     if constexpr (mode == Mode::Add) out = _mm256_adds_epu8(out, _mm256_loadu_si256(d));

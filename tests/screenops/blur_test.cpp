@@ -128,17 +128,21 @@ TEST_P(BlurOnPath, MatchesTheBoxMeanByDefinition) {
 TEST_P(BlurOnPath, SaturatedRunningSumKeepsItsQuirks) {
     // Radius 200 over a white row of 500: the 16-bit sum sticks at 65535 from step 256, so the
     // tail starts from 65280 rather than the true window sum; sums above 32767 give 0.
-    SetupBlur(1000, 3);
-    const std::vector<uint32_t> row(500, 0xFFFFFFFF);
-    const BlurSprite sprite{500, 1, 200, row.data()};
-    std::vector<uint32_t> picture(3000, 0);
-    add_(200, 1, sprite, picture.data());  // step t lands on picture[1000 + t]
+    // Four equal rows, so that paths drawing several rows at once do so here.
+    SetupBlur(1000, 6);
+    const std::vector<uint32_t> rows(4 * 500, 0xFFFFFFFF);
+    const BlurSprite sprite{500, 4, 200, rows.data()};
+    std::vector<uint32_t> picture(6000, 0);
+    add_(200, 1, sprite, picture.data());  // step t of row j lands on picture[1000 * (1 + j) + t]
     EXPECT_EQ(Blur.multipliers[199], 163);
     const std::pair<int, uint32_t> steps[] = {{0, 0},   {1, 1},   {127, 81}, {128, 0}, {400, 0},
                                               {627, 0}, {628, 81}, {700, 35}, {755, 0}, {899, 0}};
-    for (auto [t, value] : steps) EXPECT_EQ(picture[1000 + t], Splat(value)) << "step " << t;
+    for (int j = 0; j < 4; ++j) {
+        for (auto [t, value] : steps) EXPECT_EQ(picture[1000 * (1 + j) + t], Splat(value)) << "row " << j << " step " << t;
+        for (int t = 900; t < 1000; ++t) ASSERT_EQ(picture[1000 * (1 + j) + t], 0u) << t;
+    }
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(picture[i], 0u) << i;
-    for (int i = 1900; i < 3000; ++i) ASSERT_EQ(picture[i], 0u) << i;
+    for (int i = 5000; i < 6000; ++i) ASSERT_EQ(picture[i], 0u) << i;
 }
 
 TEST_P(BlurOnPath, NothingWithoutSetupOrWithAnEmptySprite) {
@@ -179,7 +183,9 @@ class BlurFastPath : public BlurOnPath {};
 TEST_P(BlurFastPath, SameBytesAsScalarOnRandomSprites) {
     std::mt19937 rng(1234);
     for (int trial = 0; trial < 300; ++trial) {
-        const int32_t w = 1 + static_cast<int32_t>(rng() % 80), h = 1 + static_cast<int32_t>(rng() % 30);
+        // Some rows wider than the picture, so that large radii saturate the 16-bit sum.
+        const int32_t w = 1 + static_cast<int32_t>(rng() % (trial % 7 == 0 ? 700 : 80));
+        const int32_t h = 1 + static_cast<int32_t>(rng() % 30);
         // Mostly small radii as the show uses them, then any up to 500 and a few outside.
         const uint32_t radius = trial % 3 == 0 ? static_cast<uint32_t>(rng() % 503) : 1 + static_cast<uint32_t>(rng() % 20);
         const int x = static_cast<int>(rng() % 1500) - 600, y = static_cast<int>(rng() % 280) - 40;

@@ -176,7 +176,7 @@ TEST_P(GridFastPath, SameBytesAsScalarOnRandomGrids) {
             grid = MakeGrid(
                 [&](int gx, int gy) { return static_cast<int64_t>((a * gx + b * gy) * Texel) + rng() % (4 * Texel); },
                 [&](int gx, int gy) { return static_cast<int64_t>((b * gx - a * gy) * Texel) - rng() % (4 * Texel); },
-                [&](int, int) { return int64_t{lowShade | (rng() & 0x0F0F0F0F)}; });
+                [&](int, int) { return static_cast<int64_t>(lowShade | (rng() & 0x0F0F0F0F)); });
         }
         const auto texture = RandomPixels(rng, 256 * 256);
         const auto background = RandomPixels(rng, Pixels);

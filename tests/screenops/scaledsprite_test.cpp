@@ -62,6 +62,7 @@ TEST_P(SpriteOnPath, StatedCases) {
         {"at y = -10 the first ten rows are skipped", 5, -10, 128, 128, same, same},
         {"clipped right and bottom", 300, 190, 128, 128, same, same},
         {"reaching exactly the right edge", 192, 72, 128, 128, same, same},
+        {"one past the right and bottom edges", 193, 73, 128, 128, same, same},
         {"wider than the screen", -100, 0, 512, 64, [](int i) { return i / 4; }, [](int i) { return i * 2; }},
     };
     for (const auto& c : cases) {

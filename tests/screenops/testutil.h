@@ -47,7 +47,7 @@ inline uint32_t Splat(uint32_t byte) { return byte * 0x01010101u; }
 // changes a guard.
 class GuardedPicture {
 public:
-    static constexpr size_t Guard = 2 * Pixels;
+    static constexpr size_t Guard = 8192;
     static constexpr uint32_t Pattern = 0x5A3C1E0Fu;
     explicit GuardedPicture(const std::vector<uint32_t>& content) : storage_(Guard + Pixels + Guard, Pattern) {
         std::copy(content.begin(), content.end(), storage_.begin() + Guard);
