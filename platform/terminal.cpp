@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 bool active = false;
+bool onOwnScreen = false;  // the alternate screen with the menus is showing
 termios saved{};
 struct sigaction previous[3];
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -119,12 +120,14 @@ void TerminalBegin() {
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
     WriteAll("\x1b[?1049h\x1b[?25l\x1b[2J");
+    onOwnScreen = true;
     AddInputPump(TerminalPump);
 }
 
 void TerminalShow(const TextScreen& screen) {
     if (!active) return;
-    std::string out = "\x1b[H";
+    std::string out = onOwnScreen ? "\x1b[H" : "\x1b[?1049h\x1b[?25l\x1b[H";
+    onOwnScreen = true;
     int lastAttr = -1;
     for (int row = 0; row < TextScreen::kRows; ++row) {
         out += "\x1b[" + std::to_string(row + 1) + ";1H";
@@ -143,10 +146,17 @@ void TerminalShow(const TextScreen& screen) {
     WriteAll(out);
 }
 
+void TerminalLeaveScreen() {
+    if (!active || !onOwnScreen) return;
+    WriteAll(kRestore);
+    onOwnScreen = false;
+}
+
 void TerminalEnd() {
     if (!active) return;
     RemoveInputPump(TerminalPump);
-    WriteAll(kRestore);
+    if (onOwnScreen) WriteAll(kRestore);
+    onOwnScreen = false;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
     active = false;

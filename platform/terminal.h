@@ -10,6 +10,9 @@ bool TerminalInteractive();          // standard input and output are both termi
 bool TerminalFits(int columns, int rows);  // the terminal is at least that large (true if unknown)
 void TerminalBegin();                // raw keys, alternate screen, hidden cursor; feeds the key queue
 void TerminalShow(const TextScreen& screen);  // draws the whole screen
+// The menus are done and the picture is elsewhere: the terminal's own screen comes back (so
+// log lines and messages are seen) while keys are still read raw.
+void TerminalLeaveScreen();
 void TerminalEnd();                  // back to the terminal as it was; safe to call repeatedly
 void TerminalPump();                 // reads waiting bytes and pushes decoded keys
 

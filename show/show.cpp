@@ -117,9 +117,12 @@ int RunShow() {
     }
     PrepareDisplay();
     if (!SetDisplayMode(320, 200, 32, AskUser, Display)) {
+        // The message must be seen: the terminal leaves the menu's screen first.
+        SetTextMode();
         ShowPrint(" Cou(l)d not set selected screen mode \n\r");
         return 0;
     }
+    platform::TerminalLeaveScreen();
     FrameBuffer = Display.work;
     SecondBuffer = static_cast<uint32_t*>(std::calloc(kPixels, 4));
     SelectArchive(DataPath("zrq.dat"));

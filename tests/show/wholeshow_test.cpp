@@ -2,6 +2,7 @@
 // ends by its mark or its time as the timeline table says, and the runs are repeatable.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,13 @@ namespace {
 
 constexpr int kFps = 60;
 constexpr double kFrame = 1.0 / kFps;
+constexpr double kLogRounding = 0.0006;  // the log prints times to the millisecond
+
+// The player renders a whole number of samples a tick (44100 * 2.5 / bpm, truncated), so a
+// row lasts a little less than its nominal time at tempos that do not divide evenly.
+double PlayerRowSeconds(const TimelineModule& m) {
+    return m.speed * std::floor(44100 * 2.5 / m.bpm) / 44100;
+}
 const std::string kData = RU99_TEST_DATA_DIR;
 
 struct LogLine {
@@ -80,15 +88,15 @@ TEST_F(WholeShow, PartsEndByTheirMarksAndTimes) {
             const LogLine* start = next(m.file, "part " + part.name + " start");
             const LogLine* end = next(m.file, "part " + part.name + " end");
             ASSERT_TRUE(start && end);
-            EXPECT_NEAR(start->time, previousEnd, 1e-9);
+            EXPECT_NEAR(start->time, previousEnd, kLogRounding);
             if (part.endsOnMark) {
                 // The part sees the mark on the first frame at or after its row sounds.
-                double markTime = part.endRow * m.RowSeconds();
-                EXPECT_GE(end->time, markTime);
-                EXPECT_LE(end->time, markTime + 2 * kFrame);
+                double markTime = part.endRow * PlayerRowSeconds(m);
+                EXPECT_GE(end->time, markTime - kLogRounding);
+                EXPECT_LE(end->time, markTime + 2 * kFrame + kLogRounding);
             } else {
-                EXPECT_GE(end->time - start->time, part.seconds);
-                EXPECT_LE(end->time - start->time, part.seconds + 2 * kFrame);
+                EXPECT_GE(end->time - start->time, part.seconds - 2 * kLogRounding);
+                EXPECT_LE(end->time - start->time, part.seconds + 2 * kFrame + 2 * kLogRounding);
             }
             previousEnd = end->time;
         }
@@ -107,21 +115,24 @@ TEST_F(WholeShow, SyncChangesFollowTheTable) {
         for (const LogLine& l : log)
             if (l.module == m.file) {
                 last = std::max(last, l.time);
-                if (l.text.rfind("sync ", 0) == 0) seen.push_back(&l);
+                // A new module starts at mark 0: the drop from the last module's mark is no change
+                // of this module's.
+                bool reset = l.text == "sync 0" && l.time <= kFrame;
+                if (l.text.rfind("sync ", 0) == 0 && !reset) seen.push_back(&l);
             }
         // Every change the table makes before the module stops is seen on the first frame that
         // shows its row.
         size_t i = 0;
         int value = 0;
         for (auto [row, v] : m.syncs) {
-            double t = row * m.RowSeconds();
+            double t = row * PlayerRowSeconds(m);
             if (t > last) break;
             if (v == value) continue;
             value = v;
             ASSERT_LT(i, seen.size()) << "row " << row;
             EXPECT_EQ(seen[i]->text, "sync " + std::to_string(v)) << "row " << row;
-            EXPECT_GE(seen[i]->time, t) << "row " << row;
-            EXPECT_LE(seen[i]->time, t + kFrame + 1e-9) << "row " << row;
+            EXPECT_GE(seen[i]->time, t - kLogRounding) << "row " << row;
+            EXPECT_LE(seen[i]->time, t + kFrame + kLogRounding) << "row " << row;
             ++i;
         }
         EXPECT_EQ(i, seen.size());
