@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "screenops/pixelbytes.h"
+
 #if RU99_X86
 #include <immintrin.h>
 #endif
@@ -31,15 +33,6 @@ struct BlurRow {
     int64_t base;
     int64_t limit;
 };
-
-uint32_t AddPixel(uint32_t d, uint32_t s) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sum = ((d >> shift) & 255) + ((s >> shift) & 255);
-        out |= (sum > 255 ? 255 : sum) << shift;
-    }
-    return out;
-}
 
 // The high half of the signed 16 x 16 product, narrowed to a byte with unsigned saturation:
 // a sum above 32767 reads as negative and gives 0 (intended; 8-bit pixels never get there below
@@ -68,7 +61,7 @@ void BlurRowScalar(const BlurRow& job) {
         }
         slot = next;
         const int64_t at = job.base + t;
-        if (at >= 0) job.destination[at] = AddPixel(job.destination[at], out);
+        if (at >= 0) job.destination[at] = AddBytesSaturating(job.destination[at], out);
     }
 }
 

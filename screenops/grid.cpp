@@ -1,9 +1,9 @@
 // Grid texture mapping: per 8 x 8 block, texture coordinates and shades interpolated from the
-// block's corners in 16-bit 8.8 fixed point that wraps. A scalar path written straight from the
-// rules, and SSE2/AVX2 paths that build the same edge values per row of blocks first.
+// block's corners in 16-bit 8.8 fixed point that wraps. A scalar path that follows the definition
+// block by block, and SSE2/AVX2 paths that first build the edge values of a whole row of blocks.
 #include "screenops/grid.h"
 
-#include <cstring>
+#include "screenops/pixelbytes.h"
 
 #if RU99_X86
 #include <immintrin.h>
@@ -29,24 +29,6 @@ uint16_t Step16(uint16_t from, uint16_t to) {
 }
 // Shade byte c of a grid point as an 8.8 lane.
 uint16_t ShadeLane(uint32_t shade, int c) { return static_cast<uint16_t>(((shade >> (8 * c)) & 255) << 8); }
-
-uint32_t SubPixel(uint32_t texel, uint32_t shade) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t t = (texel >> shift) & 255, s = (shade >> shift) & 255;
-        out |= (t > s ? t - s : 0) << shift;
-    }
-    return out;
-}
-
-uint32_t AddPixel(uint32_t d, uint32_t s) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sum = ((d >> shift) & 255) + ((s >> shift) & 255);
-        out |= (sum > 255 ? 255 : sum) << shift;
-    }
-    return out;
-}
 
 // The reference: every block, row and pixel exactly as the rules state them.
 template <Mode mode>
@@ -82,8 +64,8 @@ void GridScalar(const TextureGrid& g, const uint32_t* texture, uint32_t* destina
                     } else {
                         uint32_t shade = 0;
                         for (int c = 0; c < 4; ++c) shade |= uint32_t{static_cast<uint16_t>(s[c] >> 8)} << (8 * c);
-                        const uint32_t shaded = SubPixel(texel, shade);
-                        row[k] = mode == Mode::Add ? AddPixel(row[k], shaded) : shaded;
+                        const uint32_t shaded = SubBytesSaturating(texel, shade);
+                        row[k] = mode == Mode::Add ? AddBytesSaturating(row[k], shaded) : shaded;
                     }
                     u = static_cast<uint16_t>(u + stepU);
                     v = static_cast<uint16_t>(v + stepV);

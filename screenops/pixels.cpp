@@ -2,6 +2,8 @@
 // paths with identical results.
 #include "screenops/pixels.h"
 
+#include "screenops/pixelbytes.h"
+
 #if RU99_X86
 #include <immintrin.h>
 #endif
@@ -18,16 +20,6 @@ uint32_t FadePixel(uint32_t p, uint32_t q, uint32_t a) {
     return out;
 }
 
-// Per byte min(255, d + s).
-uint32_t AddPixel(uint32_t d, uint32_t s) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sum = ((d >> shift) & 255) + ((s >> shift) & 255);
-        out |= (sum > 255 ? 255 : sum) << shift;
-    }
-    return out;
-}
-
 void FillScalar(uint32_t value, uint32_t* d, size_t n) {
     for (size_t i = 0; i < n; ++i) d[i] = value;
 }
@@ -38,7 +30,7 @@ void CrossFadeScalar(uint32_t weight, const uint32_t* p, const uint32_t* q, uint
 }
 
 void AddScalar(uint32_t* d, const uint32_t* s, size_t n) {
-    for (size_t i = 0; i < n; ++i) d[i] = AddPixel(d[i], s[i]);
+    for (size_t i = 0; i < n; ++i) d[i] = AddBytesSaturating(d[i], s[i]);
 }
 
 #if RU99_X86
@@ -90,12 +82,12 @@ RU99_TARGET_SSE2 void CrossFadeSse2(uint32_t weight, const uint32_t* p, const ui
 
 RU99_TARGET_SSE2 void AddSse2(uint32_t* d, const uint32_t* s, size_t n) {
     size_t i = 0;
-    for (const size_t head = HeadToAlign(d, 16, n); i < head; ++i) d[i] = AddPixel(d[i], s[i]);
+    for (const size_t head = HeadToAlign(d, 16, n); i < head; ++i) d[i] = AddBytesSaturating(d[i], s[i]);
     for (; i + 4 <= n; i += 4) {
         __m128i* dv = reinterpret_cast<__m128i*>(d + i);
         _mm_storeu_si128(dv, _mm_adds_epu8(_mm_loadu_si128(dv), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
     }
-    for (; i < n; ++i) d[i] = AddPixel(d[i], s[i]);
+    for (; i < n; ++i) d[i] = AddBytesSaturating(d[i], s[i]);
 }
 
 RU99_TARGET_AVX2 void FillAvx2(uint32_t value, uint32_t* d, size_t n) {
@@ -145,7 +137,7 @@ RU99_TARGET_AVX2 void CrossFadeAvx2(uint32_t weight, const uint32_t* p, const ui
 
 RU99_TARGET_AVX2 void AddAvx2(uint32_t* d, const uint32_t* s, size_t n) {
     size_t i = 0;
-    for (const size_t head = HeadToAlign(d, 32, n); i < head; ++i) d[i] = AddPixel(d[i], s[i]);
+    for (const size_t head = HeadToAlign(d, 32, n); i < head; ++i) d[i] = AddBytesSaturating(d[i], s[i]);
     for (; i + 16 <= n; i += 16) {
         __m256i* dv = reinterpret_cast<__m256i*>(d + i);
         const __m256i* sv = reinterpret_cast<const __m256i*>(s + i);
@@ -154,7 +146,7 @@ RU99_TARGET_AVX2 void AddAvx2(uint32_t* d, const uint32_t* s, size_t n) {
         _mm256_storeu_si256(dv, out0);
         _mm256_storeu_si256(dv + 1, out1);
     }
-    for (; i < n; ++i) d[i] = AddPixel(d[i], s[i]);
+    for (; i < n; ++i) d[i] = AddBytesSaturating(d[i], s[i]);
 }
 
 #endif  // RU99_X86

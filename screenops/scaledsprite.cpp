@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "screenops/pixelbytes.h"
+
 #if RU99_X86
 #include <immintrin.h>
 #endif
@@ -57,15 +59,6 @@ bool ClipSprite(int32_t x, int32_t y, int32_t width, int32_t height, SpriteSpan&
     return true;
 }
 
-uint32_t AddPixel(uint32_t d, uint32_t s) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sum = ((d >> shift) & 255) + ((s >> shift) & 255);
-        out |= (sum > 255 ? 255 : sum) << shift;
-    }
-    return out;
-}
-
 void ScaledSpriteAddScalar(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* source,
                            uint32_t* destination) {
     SpriteSpan s;
@@ -75,7 +68,7 @@ void ScaledSpriteAddScalar(int32_t x, int32_t y, int32_t width, int32_t height, 
         const uint32_t* texels = source + (v >> 16) * ScaledSpriteSize;
         uint32_t* d = destination + (s.y + row) * Stride + s.x;
         uint32_t u = s.uStart;
-        for (int32_t k = 0; k < s.width; ++k, u += s.du) d[k] = AddPixel(d[k], texels[u >> 16]);
+        for (int32_t k = 0; k < s.width; ++k, u += s.du) d[k] = AddBytesSaturating(d[k], texels[u >> 16]);
     }
 }
 
@@ -105,7 +98,7 @@ RU99_TARGET_SSE2 void ScaledSpriteAddSse2(int32_t x, int32_t y, int32_t width, i
             __m128i* dv = reinterpret_cast<__m128i*>(d + k);
             _mm_storeu_si128(dv, _mm_adds_epu8(_mm_loadu_si128(dv), t));
         }
-        for (; k < n; ++k) d[k] = AddPixel(d[k], texels[columns[k]]);
+        for (; k < n; ++k) d[k] = AddBytesSaturating(d[k], texels[columns[k]]);
     }
 }
 
@@ -125,7 +118,7 @@ RU99_TARGET_AVX2 void ScaledSpriteAddAvx2(int32_t x, int32_t y, int32_t width, i
             __m256i* dv = reinterpret_cast<__m256i*>(d + k);
             _mm256_storeu_si256(dv, _mm256_adds_epu8(_mm256_loadu_si256(dv), _mm256_i32gather_epi32(texels, index, 4)));
         }
-        for (; k < n; ++k) d[k] = AddPixel(d[k], static_cast<uint32_t>(texels[columns[k]]));
+        for (; k < n; ++k) d[k] = AddBytesSaturating(d[k], static_cast<uint32_t>(texels[columns[k]]));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <array>
 
+// RU99_TARGET_* mark functions compiled for one instruction set (chosen at run time, not at
+// build time); RU99_PATH_TABLE builds a routine's path table, with only the scalar entry off x86.
 #if defined(__x86_64__) || defined(__i386__)
 #define RU99_X86 1
 #define RU99_TARGET_SSE2 __attribute__((target("sse2")))

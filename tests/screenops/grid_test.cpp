@@ -159,6 +159,30 @@ TEST_P(GridOnPath, ShadeInterpolatesDownAndAcross) {
                 << x << ", " << y;
 }
 
+TEST_P(GridOnPath, OneBlockWithEqualCornersAmongOthers) {
+    // Block (5, 3) has four equal corners; its neighbours do not.
+    std::mt19937 rng(8);
+    const auto grid = MakeGrid([&](int gx, int gy) { return int64_t{(gx * 8 + gy) * Texel} + rng() % Texel; },
+                               [&](int gx, int gy) { return int64_t{(gy * 8 - gx) * Texel} + rng() % Texel; },
+                               [&](int, int) { return int64_t(rng() & 0x1F1F1F1F); });
+    for (int gy : {3, 4})
+        for (int gx : {5, 6}) {
+            grid->u[gy * GridColumns + gx] = static_cast<int32_t>(37.5 * Texel);
+            grid->v[gy * GridColumns + gx] = static_cast<int32_t>(200.9 * Texel);
+            grid->shade[gy * GridColumns + gx] = 0x10203040;
+        }
+    std::vector<uint32_t> flat(Pixels, 0), shaded(Pixels, 0);
+    flat_(*grid, texture_.data(), flat.data());
+    shaded_(*grid, texture_.data(), shaded.data());
+    const uint32_t texel = texture_[200 * 256 + 37];
+    for (int y = 24; y < 32; ++y)
+        for (int x = 40; x < 48; ++x) {
+            EXPECT_EQ(flat[y * Width + x], texel) << x << ", " << y;
+            EXPECT_EQ(shaded[y * Width + x], SubBytes(texel, 0x10203040)) << x << ", " << y;
+        }
+    EXPECT_NE(flat[31 * Width + 55], texel);  // the next block starts from the shared corner, then moves on
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPaths, GridOnPath, ::testing::ValuesIn(AllSimdPaths), PathName);
 
 class GridFastPath : public GridOnPath {};
