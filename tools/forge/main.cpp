@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
             std::printf("forge: %s: %zu bytes, %d channels, %d patterns, %d instruments%s\n", path.c_str(),
                         m.module.bytes.size(), m.module.channels, m.module.patterns, m.module.instruments,
                         withSync ? "" : ", no sync commands");
+        if (!quiet) {
+            std::printf("forge: %s sections:", m.file.c_str());
+            for (const auto& [row, name] : m.module.sections) std::printf(" %s@%d", name.c_str(), row);
+            std::printf("\n");
+        }
         if (!wav) continue;
         RenderedModule r;
         if (!RenderModule(m.module.bytes, 44100, r, error)) {
