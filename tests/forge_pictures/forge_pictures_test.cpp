@@ -171,26 +171,40 @@ TEST_F(ForgedArchive, TexturesTileWithoutSeams) {
     }
 }
 
-// The profile object: field P[y][x] + P[z][x] + P[z][y], inside above 2.0, on cells 0 ... 20.
-TEST_F(ForgedArchive, ProfilesExtrudeToACubeFrameAndACross) {
-    auto field = [&](const Image& im, int x, int y, int z) {
-        auto p = [&](int r, int c) { return double(im.pixels[size_t(r * 21 + c)] >> 8 & 0xFFFF) / 65536.0; };
-        return p(y, x) + p(z, x) + p(z, y);
-    };
+// The profile object: field P[y][x] + P[z][x] + P[z][y] of the profile blended as
+// (second x counter + first x (256 - counter)) / 256, inside above 2.0, on cells 0 ... 20.
+TEST_F(ForgedArchive, ProfilesExtrudeToACubeFrameAndACrossAndMorph) {
     auto frame = Load("nod1"), cross = Load("nod2");
     ASSERT_TRUE(frame && cross);
-    // The cube frame: its edges are solid, its centre and face centres hollow.
-    EXPECT_GT(field(*frame, 16, 16, 10), 2.0);
-    EXPECT_GT(field(*frame, 4, 16, 4), 2.0);
-    EXPECT_LT(field(*frame, 10, 10, 10), 2.0);
-    EXPECT_LT(field(*frame, 16, 10, 10), 2.0);
-    EXPECT_LT(field(*frame, 19, 19, 19), 2.0);   // outside the cube
-    // The cross: centre and arm tips solid, the cube's corners and edges empty.
-    EXPECT_GT(field(*cross, 10, 10, 10), 2.0);
-    EXPECT_GT(field(*cross, 17, 10, 10), 2.0);
-    EXPECT_GT(field(*cross, 10, 3, 10), 2.0);
-    EXPECT_LT(field(*cross, 16, 16, 16), 2.0);
-    EXPECT_LT(field(*cross, 16, 16, 10), 2.0);
+    auto field = [&](int counter, int x, int y, int z) {
+        auto p = [&](int r, int c) {
+            auto h = [&](const Image& im) { return double(im.pixels[size_t(r * 21 + c)] >> 8 & 0xFFFF) / 65536.0; };
+            return (h(*cross) * counter + h(*frame) * (256 - counter)) / 256.0;
+        };
+        return p(y, x) + p(z, x) + p(z, y);
+    };
+    struct Cell {
+        int x, y, z;
+        bool inside;
+    };
+    struct Case {
+        int counter;
+        const char* shape;
+        std::vector<Cell> cells;
+    };
+    const Case cases[] = {
+        // The first profile alone: the cube's edges are solid, its centre and faces open.
+        {0, "cube frame", {{16, 16, 10, true}, {4, 16, 4, true}, {10, 10, 10, false}, {16, 10, 10, false}, {19, 19, 19, false}}},
+        // The second alone: a cross of six arms; the cube's corners and edges empty.
+        {256, "cross", {{10, 10, 10, true}, {17, 10, 10, true}, {10, 3, 10, true}, {16, 16, 16, false}, {16, 16, 10, false}}},
+        // The morph swings between about 20 and 130: the frame at one end, the cross at the other.
+        {20, "frame end of the morph", {{16, 16, 10, true}, {10, 10, 10, false}, {16, 16, 16, true}}},
+        {130, "cross end of the morph", {{16, 16, 10, false}, {16, 16, 16, false}, {10, 10, 10, true}, {17, 10, 10, true}}},
+    };
+    for (const Case& c : cases)
+        for (const Cell& cell : c.cells)
+            EXPECT_EQ(field(c.counter, cell.x, cell.y, cell.z) > 2.0, cell.inside)
+                << c.shape << " at " << cell.x << ", " << cell.y << ", " << cell.z << ": " << field(c.counter, cell.x, cell.y, cell.z);
     // Heights are carried by red and green; blue stays 0.
     for (const Image* im : {frame.get(), cross.get()})
         for (uint32_t v : im->pixels) EXPECT_EQ(v & 0xFF, 0u);

@@ -45,6 +45,14 @@ protected:
     std::vector<ForgedPicture> made_;
 };
 
+TEST(Typesetter, AMissingFontFolderNamesThePackage) {
+    Typesetter type;
+    std::string error;
+    EXPECT_FALSE(type.Open("/nonexistent/fonts", error));
+    EXPECT_THAT(error, HasSubstr("/nonexistent/fonts/DejaVuSans.ttf"));
+    EXPECT_THAT(error, HasSubstr("fonts-dejavu-core"));
+}
+
 TEST_F(Recipes, ThePicturesOfTheShowAreEachMadeOnce) {
     std::vector<std::string> names;
     for (const PictureRecipe& r : ShowRecipes()) names.push_back(r.name);
