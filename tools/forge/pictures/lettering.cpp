@@ -102,10 +102,12 @@ Rgb PoemGround(int index, double u, double v) {
             Rgb sky = Ramp({{0.0, Hex(0x1A1040)}, {0.6, Hex(0x5A2A6A)}, {1.0, Hex(0xA04A6A)}}, v);
             return Mix(sky, Hex(0xD07A8A) * (0.5 + 0.3 * v), cl * 0.45);
         }
-        case 1: {   // dark green marble
+        case 1: {   // dark green marble with fine pale veins
             const double t = noise::Fbm(u, v, 3, 6, 0.55, 311);
-            const double vein = std::fabs(Sin(kTwoPi * (1.2 * x + 0.7 * v) + 7.0 * t));
-            return Ramp({{0.0, Hex(0x90C8A8)}, {0.06, Hex(0x2A6A50)}, {0.3, Hex(0x0C3228)}, {1.0, Hex(0x041A12)}}, vein);
+            const double ridge = 1.0 - std::fabs(Sin(kTwoPi * (1.2 * x + 0.7 * v) + 5.0 * t));
+            const double cloud = 0.5 + 0.5 * noise::Fbm(u, v, 2, 5, 0.6, 312);
+            Rgb col = Ramp({{0.0, Hex(0x02140C)}, {0.6, Hex(0x0A3024)}, {1.0, Hex(0x1A5A40)}}, cloud);
+            return col + Hex(0x90D8B0) * (0.25 * PowInt(ridge, 6) + 0.35 * PowInt(ridge, 40));
         }
         case 2: {   // old red paper, darker at the edges
             const double f = 0.5 + 0.5 * noise::Fbm(u, v, 4, 6, 0.6, 321);

@@ -157,15 +157,17 @@ bool MakeFader05(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
-// fader06: green marble with pale veins.
+// fader06: green marble: a cloudy dark ground crossed by two families of thin pale veins.
 bool MakeFader06(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
         const double t = noise::Fbm(u, v, 3, 6, 0.55, 161);
-        const double vein = std::fabs(Sin(kTwoPi * (1.5 * u + 0.8 * v) + 7.0 * t));
-        const double fine = std::fabs(Sin(kTwoPi * (4.0 * u - 2.0 * v) + 9.0 * noise::Fbm(u, v, 5, 4, 0.5, 162)));
-        Rgb col = Ramp({{0.0, Hex(0xC8E8D0)}, {0.08, Hex(0x4A9A7A)}, {0.3, Hex(0x0E4A3A)}, {1.0, Hex(0x04241A)}}, vein);
-        col = Mix(col, Hex(0x8AC8A8), 0.3 * Smoothstep(0.1, 0.0, fine));
-        return col;
+        const double t2 = noise::Fbm(u, v, 4, 5, 0.5, 162);
+        const double ridge1 = 1.0 - std::fabs(Sin(kTwoPi * (1.5 * u + 0.8 * v) + 5.0 * t));
+        const double ridge2 = 1.0 - std::fabs(Sin(kTwoPi * (0.7 * u - 2.0 * v) + 6.0 * t2));
+        const double cloud = 0.5 + 0.5 * noise::Fbm(u, v, 2, 6, 0.6, 163);
+        Rgb col = Ramp({{0.0, Hex(0x021810)}, {0.5, Hex(0x0A3A2A)}, {0.8, Hex(0x1A6A4A)}, {1.0, Hex(0x3A8A6A)}}, cloud);
+        col = Mix(col, Hex(0x6AB890), 0.35 * PowInt(ridge1, 5) + 0.2 * PowInt(ridge2, 5));
+        return col + Hex(0xD8F8E8) * (0.6 * PowInt(ridge1, 30) + 0.3 * PowInt(ridge2, 30));
     });
     return true;
 }
