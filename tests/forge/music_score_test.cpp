@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 Score ParseOrDie(const std::string& text) {
@@ -159,6 +162,47 @@ TEST(MusicScore, RejectsMalformedScores) {
             EXPECT_EQ(error.rfind("s:" + std::to_string(c.line) + ":", 0), 0u) << error;
         }
     }
+}
+
+// Damaged copies of a real score either parse and arrange or fail with a message; nothing
+// reads outside its input (run under the sanitizers in CI).
+TEST(MusicScore, DamagedScoresFailCleanly) {
+    std::ifstream file(RU99_SOURCE_DIR "/data/music/kx2.txt");
+    std::stringstream in;
+    in << file.rdbuf();
+    const std::string original = in.str();
+    ASSERT_GT(original.size(), 1000u);
+    const std::string alphabet = " .^xXo-#0123456789ABCDEFG|>!@*_~+v=:,\n";
+    uint32_t state = 12345;
+    auto next = [&](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    int parsed = 0, failed = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::string text = original;
+        for (int edit = 0; edit < 3; ++edit) {
+            size_t at = next(static_cast<uint32_t>(text.size()));
+            switch (next(3)) {
+                case 0: text[at] = alphabet[next(static_cast<uint32_t>(alphabet.size()))]; break;
+                case 1: text.erase(at, 1 + next(8)); break;
+                default: text.insert(at, 1, alphabet[next(static_cast<uint32_t>(alphabet.size()))]); break;
+            }
+        }
+        Score s;
+        ScoreGrid g;
+        std::string error;
+        if (ParseScore(text, "s", s, error) && ArrangeScore(s, g, error)) {
+            ++parsed;
+            EXPECT_EQ(g.cells.size(), static_cast<size_t>(g.rows) * g.channels);
+        } else {
+            ++failed;
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    // Most single edits hit a note, a name or a count and are caught.
+    EXPECT_GT(failed, 50);
+    EXPECT_GT(parsed, 0);
 }
 
 }  // namespace
