@@ -10,12 +10,6 @@ Rgb Hex(uint32_t rgb) {
     return {double(rgb >> 16 & 255) / 255.0, double(rgb >> 8 & 255) / 255.0, double(rgb & 255) / 255.0};
 }
 
-Rgb Screen(Rgb a, Rgb b) {
-    return {1 - (1 - a.r) * (1 - b.r), 1 - (1 - a.g) * (1 - b.g), 1 - (1 - a.b) * (1 - b.b)};
-}
-
-double Luma(Rgb c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
-
 Rgb Ramp(std::initializer_list<RampStop> stops, double t) {
     const RampStop* s = stops.begin();
     const size_t n = stops.size();

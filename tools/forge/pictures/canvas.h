@@ -18,9 +18,6 @@ inline Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 inline Rgb Mix(Rgb a, Rgb b, double t) { return a + (b - a) * t; }
 // 0xRRGGBB as a colour.
 Rgb Hex(uint32_t rgb);
-// Screen blend (1 - (1 - a)(1 - b)), per channel.
-Rgb Screen(Rgb a, Rgb b);
-double Luma(Rgb c);
 
 // A colour ramp: stops at positions 0 ... 1 in rising order; linear between them.
 struct RampStop {

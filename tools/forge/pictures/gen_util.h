@@ -19,14 +19,6 @@ void Shade(Canvas& c, F&& f) {
             c.at(x, y) = f((x + 0.5) / c.width, (y + 0.5) / c.height);
 }
 
-template <typename F>
-Mask MakeMask(int w, int h, F&& f) {
-    Mask m(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) m.at(x, y) = f((x + 0.5) / w, (y + 0.5) / h);
-    return m;
-}
-
 struct Vec {
     double x, y, z;
 };
