@@ -164,25 +164,29 @@ bool MakeT007(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
-// desert: wind-blown dunes with fine ripples, baked under a low sun, in sand colours.
+// desert: wind-blown dunes (long windward slopes, sharp crests, steep shaded lee faces) with fine
+// ripples across the wind, baked under a low sun, in sand colours.
 bool MakeDesert(GenContext&, Canvas& c, std::string&) {
     Mask h(N, N);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
             const double u = (x + 0.5) / N, v = (y + 0.5) / N;
             const double warp = noise::Fbm(u, v, 2, 4, 0.5, 81);
-            const double p = Fract(2.0 * u + 1.0 * v + 0.35 * warp);
-            const double dune = p < 0.7 ? p / 0.7 : (1.0 - p) / 0.3;   // long windward slope, short lee
-            const double ripple = Sin(kTwoPi * (16.0 * u + 6.0 * v) + 4.0 * noise::Fbm(u, v, 4, 3, 0.5, 82));
-            h.at(x, y) = 14.0 * Smoothstep(0.0, 1.0, dune) + 0.8 * ripple + 1.5 * noise::Fbm(u, v, 8, 4, 0.5, 83);
+            const double p = Fract(3.0 * u + 1.0 * v + 0.45 * warp);
+            const double dune = p < 0.78 ? PowInt(p / 0.78, 2) : PowInt((1.0 - p) / 0.22, 2);   // crest at p = 0.78
+            const double height = 0.6 + 0.4 * noise::Fbm(u, v, 2, 3, 0.5, 86);
+            const double ripple = Sin(kTwoPi * (20.0 * u - 8.0 * v) + 5.0 * noise::Fbm(u, v, 4, 3, 0.5, 82));
+            h.at(x, y) = 16.0 * height * dune + 0.6 * ripple * (0.4 + 0.6 * (1.0 - dune)) +
+                         1.2 * noise::Fbm(u, v, 8, 4, 0.5, 83);
         }
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
-            const gen::Light l = gen::LightAt(h, x, y, 1.0, {0.8, 0.3, 0.45}, 16, true);
-            const double tone = 0.5 + 0.5 * noise::Fbm((x + 0.5) / N, (y + 0.5) / N, 8, 5, 0.6, 84);
-            Rgb sand = Ramp({{0.0, Hex(0x8A4A20)}, {0.5, Hex(0xD89050)}, {1.0, Hex(0xF4D090)}}, tone);
+            const gen::Light l = gen::LightAt(h, x, y, 1.0, {-0.85, -0.3, 0.4}, 24, true);
+            const double tone = 0.5 + 0.5 * noise::Fbm((x + 0.5) / N, (y + 0.5) / N, 4, 5, 0.6, 84);
+            Rgb sand = Ramp({{0.0, Hex(0x9A5424)}, {0.5, Hex(0xDC9652)}, {1.0, Hex(0xF6D494)}}, tone);
             const double grain = 0.94 + 0.12 * noise::Hash01(x, y, 0, 85);
-            c.at(x, y) = sand * ((0.55 + 0.55 * l.diffuse) * grain) + Hex(0xFFF0D0) * (0.15 * l.specular);
+            Rgb col = sand * ((0.42 + 0.7 * l.diffuse) * grain) + Hex(0xFFF0D0) * (0.12 * l.specular);
+            c.at(x, y) = Mix(col, Hex(0x6A3A40), 0.25 * Smoothstep(0.35, 0.0, l.diffuse));   // cool shadows
         }
     return true;
 }
