@@ -36,7 +36,7 @@ struct ForgedPicture {
     std::vector<uint32_t> pixels;   // 0x00RRGGBB, rows top to bottom
 };
 
-// Every recipe of the show, in table order.
+// Every recipe of the show, group by group (textures, screens, lettering, emblems, profiles).
 std::vector<PictureRecipe> ShowRecipes();
 
 // Runs the recipes. Stops with a message naming the picture when a recipe names a picture
