@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -224,6 +229,34 @@ TEST_F(ForgedMusicTest, SameBytesOnEveryRun) {
         std::vector<uint8_t> built((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(built == fm.module.bytes) << fm.file << " differs from the build's";
     }
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+int RunForge(const std::string& args) {
+    int status = std::system((std::string(RU99_FORGE_BINARY) + " " + args + " > /dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program writes what the library makes; --no-sync gives the modules without marks.
+TEST_F(ForgedMusicTest, ForgeProgramWritesTheModules) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ru99_forge_test_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sync");
+    std::filesystem::create_directories(dir / "plain");
+    ASSERT_EQ(RunForge("--out " + (dir / "sync").string() + " --data " + kData + " --quiet"), 0);
+    ASSERT_EQ(RunForge("--out " + (dir / "plain").string() + " --data " + kData + " --no-sync --quiet"), 0);
+    for (size_t m = 0; m < 2; ++m) {
+        EXPECT_TRUE(ReadBytes((dir / "sync" / withSync_[m].file).string()) == withSync_[m].module.bytes);
+        EXPECT_TRUE(ReadBytes((dir / "plain" / noSync_[m].file).string()) == noSync_[m].module.bytes);
+    }
+    EXPECT_EQ(RunForge("--out " + dir.string()), 2);                                  // no --data
+    EXPECT_EQ(RunForge("--out " + dir.string() + " --data /nonexistent --quiet"), 1);  // no timeline
+    EXPECT_EQ(RunForge("--out /nonexistent/dir --data " + kData + " --quiet"), 1);     // cannot write
+    std::filesystem::remove_all(dir);
 }
 
 TEST(MusicRender, LoudnessOfKnownSignals) {
