@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The x87 set-up arithmetic: extended precision where the compiler has it.
 #if defined(__x86_64__) || defined(__i386__)
 using X87Float = long double;
@@ -16,17 +20,30 @@ using X87Float = double;
 // "integer indefinite" 0x80000000 (-2147483648), as the x87 FISTP and SSE CVTT do.
 template <class F>
 inline int32_t TruncToInt32(F value) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(F) == sizeof(double)) return _mm_cvttsd_si32(_mm_set_sd(value));  // CVTTSD2SI
+#endif
     if (!(value > F(-2147483649.0) && value < F(2147483648.0))) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
-// Conversion to the nearest integer, ties to even (the x87 default rounding); out of range and
-// NaN give 0x80000000 as above.
+// Conversion to the nearest integer, ties to even (the x87 default rounding, which the program
+// never changes); out of range and NaN give 0x80000000 as above.
 template <class F>
 inline int32_t NearestToInt32(F value) {
-    F rounded = std::nearbyint(value);
-    if (!(rounded >= F(-2147483648.0) && rounded <= F(2147483647.0))) return INT32_MIN;
-    return static_cast<int32_t>(rounded);
+#if defined(__SSE2__)
+    if constexpr (sizeof(F) == sizeof(double)) return _mm_cvtsd_si32(_mm_set_sd(value));  // CVTSD2SI
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    if constexpr (sizeof(F) > sizeof(double)) {  // x87 extended: FISTP itself
+        int32_t result;
+        asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
+        return result;
+    }
+#endif
+    if (!(value > F(-2147483649.0) && value < F(2147483648.0))) return INT32_MIN;
+    const long long rounded = std::llrint(value);
+    return rounded > INT32_MAX || rounded < INT32_MIN ? INT32_MIN : int32_t(rounded);
 }
 
 // Signed 16-bit saturation, as PACKSSDW does.

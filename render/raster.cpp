@@ -4,84 +4,79 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/fixedpoint.h"
 #include "render/rasterspan.h"
 
 namespace raster {
 
-namespace {
-
-// One side of the polygon on one row: x (16.16), depth, u and v (16.16), and the colour or
-// blend factor as 9.7 words.
-struct EdgeRow {
-    uint32_t x;
-    uint32_t z;
-    int32_t u, v;
-    int16_t c[4];
-};
-
-// The program-wide working tables, overwritten by every call.
-struct EdgeTables {
-    EdgeRow up[kRasterRows];
-    EdgeRow down[kRasterRows];
-};
 EdgeTables Edges;
 
-// ceil of a 16.16 value: (value + 0xFFFF) >> 16, unsigned (the add wraps around).
-inline uint32_t Ceil16(uint32_t value) { return (value + 0xFFFFu) >> 16; }
+namespace {
 
-struct Walk {
-    int32_t start;
-    int32_t slope;
-};
+// The edge set-up's floating point: double precision, as the x87 computes with its precision
+// control at 53 bits. (Extended precision gives the same integers but in rare near-ties, and
+// costs an x87 round trip per value on this inner path.)
+using SetupFloat = double;
 
 // Slope s = (q1 - q0) / dy to the nearest integer, start q0 + nearest(s * prestep); the
 // unrounded s is used for the prestep, as it stays on the x87 stack.
-inline Walk Slope(uint32_t q0, uint32_t q1, X87Float dy, X87Float prestep) {
-    X87Float s = X87Float(int32_t(q1 - q0)) / dy;
-    return {int32_t(q0 + uint32_t(NearestToInt32(s * prestep))), NearestToInt32(s)};
+inline void Slope(uint32_t q0, uint32_t q1, SetupFloat dy, SetupFloat prestep, int32_t& start, int32_t& slope) {
+    const SetupFloat s = SetupFloat(int32_t(q1 - q0)) / dy;
+    start = int32_t(q0 + uint32_t(NearestToInt32(s * prestep)));
+    slope = NearestToInt32(s);
 }
 
-// Fills rows row, row + dir, ... (count of them) of one side with q = start + k * slope.
+// Fills rows row, row + dir, ... (count of them) of one side: x, depth, u and v as
+// start + k × slope (32-bit, wrapping); colour or blend factor as 9.7 words, the 16.16 start and
+// slope shifted right by 9 with signed saturation and the rows stepped with signed saturation.
 template <class M>
 void FillEdge(const PolygonJob& job, int i, int j, EdgeRow* rows, int row, int dir, int count,
-              X87Float dy, X87Float prestep) {
-    auto x = Slope(job.x[i], job.x[j], dy, prestep);
-    for (int k = 0, r = row; k < count; ++k, r += dir) rows[r].x = uint32_t(x.start) + uint32_t(k) * uint32_t(x.slope);
-    if (M::usesDepth) {
-        auto z = Slope(job.depth[i], job.depth[j], dy, prestep);
-        for (int k = 0, r = row; k < count; ++k, r += dir) rows[r].z = uint32_t(z.start) + uint32_t(k) * uint32_t(z.slope);
-    }
+              SetupFloat dy, SetupFloat prestep) {
+    int32_t start[4] = {}, slope[4] = {};  // x, depth, u, v
+    Slope(job.x[i], job.x[j], dy, prestep, start[0], slope[0]);
+    if (M::usesDepth) Slope(job.depth[i], job.depth[j], dy, prestep, start[1], slope[1]);
     if (M::coords != Coords::None) {
-        auto u = Slope(uint32_t(job.u[i]), uint32_t(job.u[j]), dy, prestep);
-        auto v = Slope(uint32_t(job.v[i]), uint32_t(job.v[j]), dy, prestep);
-        for (int k = 0, r = row; k < count; ++k, r += dir) {
-            rows[r].u = int32_t(uint32_t(u.start) + uint32_t(k) * uint32_t(u.slope));
-            rows[r].v = int32_t(uint32_t(v.start) + uint32_t(k) * uint32_t(v.slope));
-        }
+        Slope(uint32_t(job.u[i]), uint32_t(job.u[j]), dy, prestep, start[2], slope[2]);
+        Slope(uint32_t(job.v[i]), uint32_t(job.v[j]), dy, prestep, start[3], slope[3]);
     }
+    int16_t word[4] = {}, wordStep[4] = {};  // blue, green, red, fourth (the factor in all four)
     if (M::shade != Shade::None) {
-        // 9.7 words: the 16.16 start and slope shifted right by 9 with signed saturation, the
-        // rows stepped with signed saturation.
         const int32_t* channels[3] = {job.blue, job.green, job.red};
-        int words = M::shade == Shade::Colour ? 3 : 1;
+        constexpr int words = M::shade == Shade::Colour ? 3 : 1;
         for (int w = 0; w < words; ++w) {
             const int32_t* q = M::shade == Shade::Colour ? channels[w] : job.red;
-            auto c = Slope(uint32_t(q[i]), uint32_t(q[j]), dy, prestep);
-            int32_t value = Saturate16(c.start >> 9), slope = Saturate16(c.slope >> 9);
-            for (int k = 0, r = row; k < count; ++k, r += dir) {
-                rows[r].c[w] = int16_t(value);
-                value = Saturate16(value + slope);
-            }
+            int32_t c, d;
+            Slope(uint32_t(q[i]), uint32_t(q[j]), dy, prestep, c, d);
+            word[w] = int16_t(Saturate16(c >> 9)), wordStep[w] = int16_t(Saturate16(d >> 9));
         }
-        for (int k = 0, r = row; k < count; ++k, r += dir) {
-            if (M::shade == Shade::Colour) {
-                rows[r].c[3] = 0;
-            } else {
-                rows[r].c[1] = rows[r].c[2] = rows[r].c[3] = rows[r].c[0];
-            }
-        }
+        if (M::shade == Shade::Factor)
+            for (int w = 1; w < 4; ++w) word[w] = word[0], wordStep[w] = wordStep[0];
     }
+#if defined(__SSE2__)
+    __m128i values = _mm_setr_epi32(start[0], start[1], start[2], start[3]);
+    const __m128i steps = _mm_setr_epi32(slope[0], slope[1], slope[2], slope[3]);
+    __m128i c = _mm_setr_epi16(word[0], word[1], word[2], word[3], 0, 0, 0, 0);
+    const __m128i cStep = _mm_setr_epi16(wordStep[0], wordStep[1], wordStep[2], wordStep[3], 0, 0, 0, 0);
+    for (int k = 0, r = row; k < count; ++k, r += dir) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[r].x), values);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[r].c), c);
+        values = _mm_add_epi32(values, steps);
+        c = _mm_adds_epi16(c, cStep);
+    }
+#else
+    for (int k = 0, r = row; k < count; ++k, r += dir) {
+        EdgeRow& e = rows[r];
+        e.x = uint32_t(start[0]) + uint32_t(k) * uint32_t(slope[0]);
+        e.z = uint32_t(start[1]) + uint32_t(k) * uint32_t(slope[1]);
+        e.u = int32_t(uint32_t(start[2]) + uint32_t(k) * uint32_t(slope[2]));
+        e.v = int32_t(uint32_t(start[3]) + uint32_t(k) * uint32_t(slope[3]));
+        for (int w = 0; w < 4; ++w) e.c[w] = int16_t(Saturate16(word[w] + k * wordStep[w]));
+    }
+#endif
 }
 
 // The edge from vertex i to j: down edges fill the down table from row ceil(y_i), up edges the
@@ -90,58 +85,14 @@ template <class M>
 void WalkEdge(const PolygonJob& job, int i, int j) {
     const uint32_t yi = job.y[i], yj = job.y[j];
     const int r0 = int(Ceil16(yi)), r1 = int(Ceil16(yj));
-    const X87Float fraction = X87Float(uint32_t(r0) * 65536u - yi) / 65536;  // 0 <= f < 1
+    const SetupFloat fraction = SetupFloat(uint32_t(r0) * 65536u - yi) / 65536;  // 0 <= f < 1
     if (r0 < r1) {
-        X87Float dy = X87Float(int32_t(yj - yi)) / 65536;
+        SetupFloat dy = SetupFloat(int32_t(yj - yi)) / 65536;
         FillEdge<M>(job, i, j, Edges.down, r0, +1, r1 - r0, dy, fraction);
     } else if (r0 > r1) {
-        X87Float dy = X87Float(int32_t(yi - yj)) / 65536;
+        SetupFloat dy = SetupFloat(int32_t(yi - yj)) / 65536;
         FillEdge<M>(job, i, j, Edges.up, r0 - 1, -1, r0 - r1, dy, 1 - fraction);
     }
-}
-
-// One row: the two sides' x ceilings are the span's ends, both included; the attributes start
-// at the left end's values and step by (right - left) / n, truncated.
-template <class M>
-bool MakeSpan(const PolygonJob& job, int row, Span& s) {
-    const EdgeRow* a = &Edges.up[row];
-    const EdgeRow* b = &Edges.down[row];
-    uint32_t xl = Ceil16(a->x), xr = Ceil16(b->x);
-    if (xl > xr) {
-        uint32_t t = xl;
-        xl = xr, xr = t;
-        const EdgeRow* e = a;
-        a = b, b = e;
-    }
-    const int32_t n = int32_t(xr - xl + 1);
-    if (xl >= uint32_t(job.width)) return false;
-    const uint32_t last = xr < uint32_t(job.width) ? xr : uint32_t(job.width) - 1;
-    const size_t at = size_t(row) * size_t(job.width) + xl;
-    s.pixel = job.target + at;
-    s.count = int32_t(last - xl + 1);
-    if (M::usesDepth) {
-        s.depth = job.depthBuffer + at;
-        s.z = a->z;
-        s.zStep = int32_t(b->z - a->z) / n;
-    }
-    if (M::coords != Coords::None) {
-        int32_t du = int32_t(uint32_t(b->u) - uint32_t(a->u)) / n;
-        int32_t dv = int32_t(uint32_t(b->v) - uint32_t(a->v)) / n;
-        if (M::coords == Coords::Wrap) {  // 8.8 in 16-bit words
-            s.u = int32_t(uint16_t(a->u >> 8)), s.uStep = int32_t(uint16_t(du >> 8));
-            s.v = int32_t(uint16_t(a->v >> 8)), s.vStep = int32_t(uint16_t(dv >> 8));
-        } else {  // 9.7, saturated
-            s.u = Saturate16(a->u >> 9), s.uStep = Saturate16(du >> 9);
-            s.v = Saturate16(a->v >> 9), s.vStep = Saturate16(dv >> 9);
-        }
-    }
-    if (M::shade != Shade::None) {
-        for (int w = 0; w < 4; ++w) {
-            s.c[w] = a->c[w];
-            s.cStep[w] = int16_t((int32_t(b->c[w]) - int32_t(a->c[w])) / n);
-        }
-    }
-    return true;
 }
 
 template <class M>
@@ -154,7 +105,7 @@ bool FieldsPresent(const PolygonJob& job) {
 }
 
 template <class M>
-void Rasterize(const PolygonJob& job, SpanKernel kernel) {
+void Rasterize(const PolygonJob& job, RowsKernel kernel) {
     const int n = job.count;
     uint32_t minY = job.y[0], maxY = job.y[0];
     for (int i = 1; i < n; ++i) {
@@ -169,17 +120,10 @@ void Rasterize(const PolygonJob& job, SpanKernel kernel) {
 
     for (int i = 0; i < n; ++i) WalkEdge<M>(job, i, i + 1 < n ? i + 1 : 0);
 
-    Span s;
-    s.flat = job.flatColour;
-    s.texture = job.texture;
-    s.texture2 = job.texture2;
-    const uint32_t rows = end < uint32_t(job.height) ? end : uint32_t(job.height);
-    for (uint32_t row = first; row < rows; ++row) {
-        if (MakeSpan<M>(job, int(row), s)) kernel(s);
-    }
+    kernel(job, first, end < uint32_t(job.height) ? end : uint32_t(job.height));
 }
 
-using RasterFn = void (*)(const PolygonJob&, SpanKernel);
+using RasterFn = void (*)(const PolygonJob&, RowsKernel);
 
 struct ModeEntry {
     RasterFn rasterize = nullptr;
@@ -213,7 +157,7 @@ constexpr auto kModeTable = [] {
 
 template <class M>
 struct ScalarKernel {
-    static void Run(const Span& s) { ScalarSpan<M>(s); }
+    static void Run(const PolygonJob& job, uint32_t first, uint32_t end) { DrawRows<M, ScalarSpan<M>>(job, first, end); }
 };
 constexpr SpanKernels kScalarKernels = MakeKernels<ScalarKernel>();
 

@@ -1,5 +1,5 @@
-// The rasterizer's AVX2 span kernels: eight pixels a step, the span's end through masked loads
-// and stores. This file alone is compiled for AVX2 and is used only when the processor has it;
+// The rasterizer's AVX2 span kernels: eight pixels a step (four for short spans), the span's
+// end through masked loads and stores, texels through the processor's gather. This file alone is compiled for AVX2 and is used only when the processor has it;
 // everything in it has internal linkage, so no AVX2 code can stand in for another file's.
 #include "render/rasterspan.h"
 
@@ -13,8 +13,18 @@ struct Avx2 {
     using V = __m256i;
     static constexpr int W = 8;
     static constexpr bool kMaskedTail = true;
-    // Unpack low and high work within 128-bit halves: low holds pixels 0, 1, 4, 5, high 2, 3, 6, 7.
-    static int WordPixel(int reg, int slot) { return (slot & 2) * 2 + reg * 2 + (slot & 1); }
+    // start + k × step in lane k (32-bit, wrapping).
+    static V Ramp(int32_t start, int32_t step) {
+        return _mm256_add_epi32(_mm256_set1_epi32(start),
+                                _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    }
+    static V Set1x64(int64_t x) { return _mm256_set1_epi64x(x); }
+    // The pixel index of every 16-bit word of a register of four words a pixel. Unpack low and
+    // high work within 128-bit halves: low (reg 0) holds pixels 0, 1, 4, 5, high (reg 1) 2, 3, 6, 7.
+    static V PixelWords(int reg) {
+        return reg == 0 ? _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5)
+                        : _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7);
+    }
 
     static V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
     static void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -48,25 +58,75 @@ struct Avx2 {
     static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V Sat16Lanes(V a) { return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767)); }
-    static V Gather(const uint32_t* texels, V index) {
-#if defined(RU99_AVX2_HARDWARE_GATHER)
-        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index, 4);
-#else
-        // Eight plain loads; texel indices are below 65536, one 16-bit word of each lane.
-        const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
-        return _mm256_setr_epi32(
-            int32_t(texels[_mm_extract_epi16(lo, 0)]), int32_t(texels[_mm_extract_epi16(lo, 2)]),
-            int32_t(texels[_mm_extract_epi16(lo, 4)]), int32_t(texels[_mm_extract_epi16(lo, 6)]),
-            int32_t(texels[_mm_extract_epi16(hi, 0)]), int32_t(texels[_mm_extract_epi16(hi, 2)]),
-            int32_t(texels[_mm_extract_epi16(hi, 4)]), int32_t(texels[_mm_extract_epi16(hi, 6)]));
-#endif
+    // The processor's gather, for the lanes in `fetch` only (the others keep 0). Texel indices
+    // are below 65536.
+    static V Gather(const uint32_t* texels, V index, V fetch) {
+        return _mm256_mask_i32gather_epi32(Zero(), reinterpret_cast<const int*>(texels), index, fetch, 4);
+    }
+};
+
+// The same instructions on 128 bits, four pixels a step: cheaper for the short spans of small
+// polygons, where most of eight lanes would be masked off.
+struct Avx2Narrow {
+    using V = __m128i;
+    static constexpr int W = 4;
+    static constexpr bool kMaskedTail = true;
+    static V Ramp(int32_t start, int32_t step) {
+        return _mm_add_epi32(_mm_set1_epi32(start), _mm_mullo_epi32(_mm_set1_epi32(step), _mm_setr_epi32(0, 1, 2, 3)));
+    }
+    static V Set1x64(int64_t x) { return _mm_set1_epi64x(x); }
+    static V PixelWords(int reg) { return reg == 0 ? _mm_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1) : _mm_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3); }
+
+    static V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+    static void Store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+    static V LoadMasked(const uint32_t* p, V live) { return _mm_maskload_epi32(reinterpret_cast<const int*>(p), live); }
+    static void StoreMasked(uint32_t* p, V live, V v) { _mm_maskstore_epi32(reinterpret_cast<int*>(p), live, v); }
+    static V FirstLanes(int n) { return _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3)); }
+    static V Set1(int32_t x) { return _mm_set1_epi32(x); }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V AllOnes() { return _mm_set1_epi32(-1); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V Srli32(V a, int n) { return _mm_srli_epi32(a, n); }
+    static V Slli32(V a, int n) { return _mm_slli_epi32(a, n); }
+    static V GtU32(V a, V b) {
+        const V flip = _mm_set1_epi32(int32_t(0x80000000u));
+        return _mm_cmpgt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip));
+    }
+    static V Blend(V mask, V a, V b) { return _mm_blendv_epi8(b, a, mask); }
+    static bool Any(V mask) { return !_mm_testz_si128(mask, mask); }
+    static V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V AddsS8(V a, V b) { return _mm_adds_epi8(a, b); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Srai16(V a, int n) { return _mm_srai_epi16(a, n); }
+    static V Srli16(V a, int n) { return _mm_srli_epi16(a, n); }
+    static V Mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V Min16(V a, V b) { return _mm_min_epi16(a, b); }
+    static V PackUs16(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V Sat16Lanes(V a) { return _mm_min_epi32(_mm_max_epi32(a, _mm_set1_epi32(-32768)), _mm_set1_epi32(32767)); }
+    static V Gather(const uint32_t* texels, V index, V fetch) {
+        return _mm_mask_i32gather_epi32(Zero(), reinterpret_cast<const int*>(texels), index, fetch, 4);
     }
 };
 
 #include "render/raster_simd.inc"
 
+// Spans of up to four pixels on 128 bits, longer ones on 256.
 template <class M>
-using Avx2Kernel = SimdKernel<Avx2, M>;
+void Avx2Span(const Span& s) {
+    if (s.count <= 4) SimdKernel<Avx2Narrow, M>::Run(s);
+    else SimdKernel<Avx2, M>::Run(s);
+}
+
+template <class M>
+struct Avx2Kernel {
+    static void Run(const PolygonJob& job, uint32_t first, uint32_t end) { DrawRows<M, Avx2Span<M>>(job, first, end); }
+};
 constexpr SpanKernels kAvx2Kernels = MakeKernels<Avx2Kernel>();
 
 }  // namespace

@@ -12,8 +12,15 @@ struct Sse2 {
     using V = __m128i;
     static constexpr int W = 4;
     static constexpr bool kMaskedTail = false;
-    // Which pixel the 16-bit word slot of a register holds (the order of unpack low and high).
-    static int WordPixel(int reg, int slot) { return reg * 2 + slot; }
+    // start + k × step in lane k (32-bit, wrapping).
+    static V Ramp(int32_t start, int32_t step) {
+        const uint32_t s = uint32_t(start), d = uint32_t(step);
+        return _mm_setr_epi32(int32_t(s), int32_t(s + d), int32_t(s + 2 * d), int32_t(s + 3 * d));
+    }
+    static V Set1x64(int64_t x) { return _mm_set1_epi64x(x); }
+    // The pixel index of every 16-bit word of a register of four words a pixel, in the order
+    // unpack low (reg 0: pixels 0, 1) and unpack high (reg 1: pixels 2, 3) give.
+    static V PixelWords(int reg) { return reg == 0 ? _mm_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1) : _mm_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3); }
 
     static V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
     static void Store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -48,7 +55,7 @@ struct Sse2 {
         return _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16);
     }
     // Texel indices are below 65536, so each is one 16-bit word of its lane.
-    static V Gather(const uint32_t* texels, V index) {
+    static V Gather(const uint32_t* texels, V index, V /*fetch: all four are loaded*/) {
         return _mm_setr_epi32(int32_t(texels[_mm_extract_epi16(index, 0)]), int32_t(texels[_mm_extract_epi16(index, 2)]),
                               int32_t(texels[_mm_extract_epi16(index, 4)]), int32_t(texels[_mm_extract_epi16(index, 6)]));
     }
@@ -57,7 +64,11 @@ struct Sse2 {
 #include "render/raster_simd.inc"
 
 template <class M>
-using Sse2Kernel = SimdKernel<Sse2, M>;
+struct Sse2Kernel {
+    static void Run(const PolygonJob& job, uint32_t first, uint32_t end) {
+        DrawRows<M, SimdKernel<Sse2, M>::Run>(job, first, end);
+    }
+};
 constexpr SpanKernels kSse2Kernels = MakeKernels<Sse2Kernel>();
 
 }  // namespace

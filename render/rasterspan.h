@@ -4,7 +4,10 @@
 // with the others at link time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "render/raster.h"
 
 namespace raster {
 
@@ -54,17 +57,37 @@ struct Span {
     // Wrap: 8.8 in the low 16 bits, 16-bit steps that wrap. Clamp: 9.7 values -32768 ... 32767,
     // steps added with signed saturation.
     int32_t u = 0, v = 0, uStep = 0, vStep = 0;
-    // 9.7 words for the bytes blue, green, red and the fourth (always 0), 16-bit steps that wrap.
-    // Factor: all four words carry the blend factor.
-    int16_t c[4] = {}, cStep[4] = {};
+    // 9.7 words for the bytes blue, green, red and the fourth (always 0), word w in bits
+    // 16w ... 16w + 15, with 16-bit steps that wrap. Factor: all four words carry the blend
+    // factor. Packed so that the span's set-up writes and the kernel reads them whole.
+    uint64_t c = 0, cStep = 0;
     uint32_t flat = 0;
     const uint32_t* texture = nullptr;
     const uint32_t* texture2 = nullptr;
 };
 
-using SpanKernel = void (*)(const Span&);
+// One side of the polygon on one row: x (16.16), depth, u and v (16.16), and the colour or
+// blend factor as 9.7 words.
+struct EdgeRow {
+    uint32_t x;
+    uint32_t z;
+    int32_t u, v;
+    int16_t c[4];
+};
+static_assert(sizeof(EdgeRow) == 24 && offsetof(EdgeRow, c) == 16, "x, z, u, v, then the words: filled 16 + 8 bytes a row");
+
+// The program-wide working tables: filled by the edge walk, read by the row loops; every
+// call overwrites them.
+struct EdgeTables {
+    EdgeRow up[kRasterRows];
+    EdgeRow down[kRasterRows];
+};
+extern EdgeTables Edges;
+
+// Draws rows first ... end - 1 (end <= the job's height) from the edge tables.
+using RowsKernel = void (*)(const PolygonJob& job, uint32_t first, uint32_t end);
 struct SpanKernels {
-    SpanKernel byMode[kModeTableSize] = {};
+    RowsKernel byMode[kModeTableSize] = {};
 };
 
 const SpanKernels& ScalarKernels();
@@ -170,8 +193,11 @@ void ScalarSpanFrom(const Span& s, int32_t first) {
         u = ClampAdvance(s.u, s.uStep, first);
         v = ClampAdvance(s.v, s.vStep, first);
     }
-    int16_t c[4];
-    for (int i = 0; i < 4; ++i) c[i] = int16_t(uint16_t(s.c[i]) + uint16_t(first) * uint16_t(s.cStep[i]));
+    int16_t c[4], cStep[4];
+    for (int i = 0; i < 4; ++i) {
+        cStep[i] = int16_t(s.cStep >> (16 * i));
+        c[i] = int16_t(uint16_t(s.c >> (16 * i)) + uint16_t(first) * uint16_t(cStep[i]));
+    }
 
     for (int32_t k = first; k < s.count; ++k) {
         if (!M::usesDepth || DepthPasses(M::test, s.depth[k], z)) {
@@ -189,13 +215,90 @@ void ScalarSpanFrom(const Span& s, int32_t first) {
             u = Sat16(u + s.uStep);
             v = Sat16(v + s.vStep);
         }
-        for (int i = 0; i < 4; ++i) c[i] = int16_t(uint16_t(c[i]) + uint16_t(s.cStep[i]));
+        for (int i = 0; i < 4; ++i) c[i] = int16_t(uint16_t(c[i]) + uint16_t(cStep[i]));
     }
 }
 
 template <class M>
 void ScalarSpan(const Span& s) {
     ScalarSpanFrom<M>(s, 0);
+}
+
+// ceil of a 16.16 value: (value + 0xFFFF) >> 16, unsigned (the add wraps around).
+inline uint32_t Ceil16(uint32_t value) { return (value + 0xFFFFu) >> 16; }
+
+// (right - left) / n truncated toward zero, for |difference| < 2^32 and 1 <= n <= 65536, through
+// the reciprocal: the product is within 2^-20 of the quotient, whose fraction is a multiple of
+// 1/n, so it can only fall just short of an exact integer quotient, which the remainder fixes.
+inline int32_t DivideSpan(int64_t difference, int32_t n, double reciprocal) {
+    int64_t q = int64_t(double(difference) * reciprocal);
+    const int64_t r = difference - q * n;
+    if (r >= n) ++q;
+    else if (r <= -n) --q;
+    return int32_t(q);
+}
+
+// One row: the two sides' x ceilings are the span's ends, both included; the attributes start
+// at the left end's values and step by (right - left) / n, truncated. Pixels right of the
+// picture are cut off (nothing is left of it: the ends are unsigned).
+template <class M>
+inline bool MakeSpan(const PolygonJob& job, uint32_t row, Span& s) {
+    const EdgeRow* a = &Edges.up[row];
+    const EdgeRow* b = &Edges.down[row];
+    uint32_t xl = Ceil16(a->x), xr = Ceil16(b->x);
+    if (xl > xr) {
+        const uint32_t t = xl;
+        xl = xr, xr = t;
+        const EdgeRow* e = a;
+        a = b, b = e;
+    }
+    const int32_t n = int32_t(xr - xl + 1);
+    if (xl >= uint32_t(job.width)) return false;
+    const double reciprocal = 1.0 / n;
+    const uint32_t last = xr < uint32_t(job.width) ? xr : uint32_t(job.width) - 1;
+    const size_t at = size_t(row) * size_t(job.width) + xl;
+    s.pixel = job.target + at;
+    s.count = int32_t(last - xl + 1);
+    if (M::usesDepth) {
+        s.depth = job.depthBuffer + at;
+        s.z = a->z;
+        s.zStep = DivideSpan(int32_t(b->z - a->z), n, reciprocal);
+    }
+    if (M::coords != Coords::None) {
+        const int32_t du = DivideSpan(int32_t(uint32_t(b->u) - uint32_t(a->u)), n, reciprocal);
+        const int32_t dv = DivideSpan(int32_t(uint32_t(b->v) - uint32_t(a->v)), n, reciprocal);
+        if (M::coords == Coords::Wrap) {  // 8.8 in 16-bit words
+            s.u = int32_t(uint16_t(a->u >> 8)), s.uStep = int32_t(uint16_t(du >> 8));
+            s.v = int32_t(uint16_t(a->v >> 8)), s.vStep = int32_t(uint16_t(dv >> 8));
+        } else {  // 9.7, saturated
+            s.u = Sat16(a->u >> 9), s.uStep = Sat16(du >> 9);
+            s.v = Sat16(a->v >> 9), s.vStep = Sat16(dv >> 9);
+        }
+    }
+    if (M::shade == Shade::Colour) {  // the fourth word stays 0
+        uint64_t c = 0, step = 0;
+        for (int w = 0; w < 3; ++w) {
+            c |= uint64_t(uint16_t(a->c[w])) << (16 * w);
+            step |= uint64_t(uint16_t(DivideSpan(int32_t(b->c[w]) - int32_t(a->c[w]), n, reciprocal))) << (16 * w);
+        }
+        s.c = c, s.cStep = step;
+    } else if (M::shade == Shade::Factor) {  // one word, in all four places
+        const uint64_t four = 0x0001000100010001u;
+        s.c = uint64_t(uint16_t(a->c[0])) * four;
+        s.cStep = uint64_t(uint16_t(DivideSpan(int32_t(b->c[0]) - int32_t(a->c[0]), n, reciprocal))) * four;
+    }
+    return true;
+}
+
+// The rows of a polygon, each span through the span kernel.
+template <class M, void (*SpanFn)(const Span&)>
+inline void DrawRows(const PolygonJob& job, uint32_t first, uint32_t end) {
+    Span s;
+    s.flat = job.flatColour;
+    s.texture = job.texture;
+    s.texture2 = job.texture2;
+    for (uint32_t row = first; row < end; ++row)
+        if (MakeSpan<M>(job, row, s)) SpanFn(s);
 }
 
 // A kernel table with one template instantiation per mode of the table.

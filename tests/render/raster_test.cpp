@@ -2,6 +2,8 @@
 // kernel path, refusals, and the fast paths against the scalar reference on random polygons.
 #include "render/raster.h"
 
+#include "render/rasterspan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,6 +471,23 @@ TEST(RasterPaths, FastPathsMatchTheScalarReferenceOnRandomPolygonsInEveryMode) {
             EXPECT_TRUE(others[k].depthStore == reference.depthStore) << RasterPathName(fast[k]) << " depths, mode " << mode;
         }
         EXPECT_TRUE(reference.guardsIntact()) << mode;
+    }
+}
+
+TEST(RasterPaths, SpanDivisionThroughTheReciprocalIsExact) {
+    std::mt19937 rng(5);
+    auto check = [](int64_t difference, int32_t n) {
+        ASSERT_EQ(raster::DivideSpan(difference, n, 1.0 / n), int32_t(difference / n)) << difference << " / " << n;
+    };
+    for (int32_t n : {1, 2, 3, 7, 255, 256, 257, 319, 320, 4095, 65535, 65536})
+        for (int64_t d : {int64_t(0), int64_t(1), int64_t(-1), int64_t(n), int64_t(-n), int64_t(n) * 3, -int64_t(n) * 3,
+                          int64_t(INT32_MAX), int64_t(INT32_MIN), int64_t(INT32_MAX) - INT32_MAX % n, int64_t(INT32_MIN) + 1})
+            check(d, n);
+    for (int i = 0; i < 200000; ++i) {
+        const int32_t n = 1 + int32_t(rng() % (i % 2 ? 65536 : 400));
+        const int64_t exact = int64_t(int32_t(rng())) / n;
+        check(exact * n + (i % 3 == 0 ? 0 : int64_t(rng() % n) * (exact < 0 ? -1 : 1)), n);
+        check(int32_t(rng()), n);
     }
 }
 
