@@ -149,7 +149,7 @@ bool MakeFader05(GenContext&, Canvas& c, std::string&) {
         const double ring = Fract(r * 22.0);
         const double grain = PowInt(0.5 + 0.5 * noise::FbmAniso(u, v, 3, 40, 4, 0.6, 152), 2);
         // Early wood darkens slowly into late wood, which ends in a soft edge (no hard step).
-        const double late = Smoothstep(0.45, 0.9, ring) * Smoothstep(1.0, 0.93, ring);
+        const double late = Smoothstep(0.4, 0.8, ring) * Smoothstep(1.0, 0.82, ring);
         Rgb col = Mix(Hex(0x6A3418), Hex(0x2A1006), late);
         col = col * (0.75 + 0.5 * grain);
         return col * (0.7 + 0.3 * Smoothstep(1.0, 0.2, Sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5))));
