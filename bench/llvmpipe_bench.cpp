@@ -204,27 +204,36 @@ void Llvmpipe(benchmark::State& state, const std::vector<Triangle>& triangles) {
     Report(state, triangles);
 }
 
+// The rasterizer's side as a part drives it: one PolygonJob, refilled for every triangle from
+// compact vertex data (16.16 positions and texels, depth larger = nearer, 16.16 colour).
 void Rasterizer(benchmark::State& state, const std::vector<Triangle>& triangles, int mode) {
     static std::vector<uint32_t> texture = Texture();
     std::vector<uint32_t> picture(320 * 200), depth(320 * 200);
-    std::vector<PolygonJob> jobs;
-    for (const Triangle& t : triangles) {
-        PolygonJob j;
-        j.mode = mode, j.count = 3, j.width = 320, j.height = 200;
-        j.target = picture.data(), j.depthBuffer = depth.data(), j.texture = texture.data();
-        for (int k = 0; k < 3; ++k) {
-            j.x[k] = uint32_t(std::min(t.x[k], 319.99f) * 65536), j.y[k] = uint32_t(std::min(t.y[k], 199.99f) * 65536);
-            j.depth[k] = uint32_t((1 - t.z) * 4e9f);
-            j.u[k] = int32_t(t.u[k] * 65536), j.v[k] = int32_t(t.v[k] * 65536);
-            j.red[k] = j.green[k] = j.blue[k] = int32_t(t.shade[k] * 65536);
-        }
-        jobs.push_back(j);
-    }
+    struct Vertex {
+        uint32_t x, y, depth;
+        int32_t u, v, shade;
+    };
+    std::vector<Vertex> vertices;
+    for (const Triangle& t : triangles)
+        for (int k = 0; k < 3; ++k)
+            vertices.push_back({uint32_t(std::min(t.x[k], 319.99f) * 65536), uint32_t(std::min(t.y[k], 199.99f) * 65536),
+                                uint32_t((1 - t.z) * 4e9f), int32_t(t.u[k] * 65536), int32_t(t.v[k] * 65536),
+                                int32_t(t.shade[k] * 65536)});
+    PolygonJob job;
+    job.mode = mode, job.count = 3, job.width = 320, job.height = 200;
+    job.target = picture.data(), job.depthBuffer = depth.data(), job.texture = texture.data();
     for (auto _ : state) {
         state.PauseTiming();
         std::fill(depth.begin(), depth.end(), 0u);
         state.ResumeTiming();
-        for (const PolygonJob& j : jobs) RasterizePolygon(j);
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            for (int k = 0; k < 3; ++k) {
+                const Vertex& v = vertices[3 * t + k];
+                job.x[k] = v.x, job.y[k] = v.y, job.depth[k] = v.depth, job.u[k] = v.u, job.v[k] = v.v;
+                job.red[k] = job.green[k] = job.blue[k] = v.shade;
+            }
+            RasterizePolygon(job);
+        }
         benchmark::ClobberMemory();
     }
     Report(state, triangles);

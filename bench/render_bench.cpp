@@ -76,7 +76,8 @@ void MemcpyPicture(benchmark::State& state) {
 }
 BENCHMARK(MemcpyPicture);
 
-// 20-pixel triangles (legs of about 6.3 pixels) scattered over the picture, textured, lit.
+// 20-pixel triangles (legs of about 6.3 pixels) scattered over the picture, textured, lit, as a
+// part draws them: one job refilled per triangle from compact vertex data.
 void SmallTriangles(benchmark::State& state, RasterPath path, int mode) {
     if (!SelectRasterPath(path)) {
         state.SkipWithError("kernels not available");
@@ -84,22 +85,24 @@ void SmallTriangles(benchmark::State& state, RasterPath path, int mode) {
     }
     Target t;
     std::mt19937 rng(3);
-    std::vector<PolygonJob> jobs;
+    std::vector<uint32_t> corners;  // x, y per corner, 16.16
     for (int k = 0; k < 1024; ++k) {
-        PolygonJob j = t.job(mode);
         const double x = 5 + rng() % 300, y = 5 + rng() % 185, s = 6.3;
-        Vertex(j, x, y, 0, 0, 0), Vertex(j, x + s, y, 6, 0, 0), Vertex(j, x, y + s, 0, 6, 0);
-        jobs.push_back(j);
+        for (double v : {x, y, x + s, y, x, y + s}) corners.push_back(uint32_t(v * 65536));
     }
+    PolygonJob j = t.job(mode);
+    Vertex(j, 0, 0, 0, 0, 0), Vertex(j, 0, 0, 6, 0, 0), Vertex(j, 0, 0, 0, 6, 0);
     uint32_t depth = 1000;
     size_t drawn = 0;
     for (auto _ : state) {
-        for (PolygonJob& j : jobs) {
+        const uint32_t* c = corners.data();
+        for (int k = 0; k < 1024; ++k, c += 6) {
+            j.x[0] = c[0], j.y[0] = c[1], j.x[1] = c[2], j.y[1] = c[3], j.x[2] = c[4], j.y[2] = c[5];
             j.depth[0] = j.depth[1] = j.depth[2] = depth;
             RasterizePolygon(j);
         }
         ++depth;
-        drawn += jobs.size();
+        drawn += 1024;
         benchmark::ClobberMemory();
     }
     state.counters["triangles/s"] = benchmark::Counter(double(drawn), benchmark::Counter::kIsRate);

@@ -115,6 +115,43 @@ struct Avx2Narrow {
 };
 
 #include "render/raster_simd.inc"
+#include "render/rasteredges.inc"
+
+// The set-up's divisions four lanes at a time, with the plain set-up's results: the same
+// conversions and correctly rounded double-precision operations in every lane.
+struct Avx2Setup {
+    template <class M>
+    static void Slopes(const PolygonJob& job, int i, int j, double dy, double prestep, int32_t (&start)[8],
+                       int32_t (&slope)[8]) {
+        const __m256i q0 = _mm256_setr_epi32(int32_t(job.x[i]), int32_t(job.depth[i]), job.u[i], job.v[i], job.blue[i],
+                                             job.green[i], job.red[i], 0);
+        const __m256i q1 = _mm256_setr_epi32(int32_t(job.x[j]), int32_t(job.depth[j]), job.u[j], job.v[j], job.blue[j],
+                                             job.green[j], job.red[j], 0);
+        const __m256i d = _mm256_sub_epi32(q1, q0);
+        const __m256d vdy = _mm256_set1_pd(dy), vprestep = _mm256_set1_pd(prestep);
+        const __m256d lo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(d)), vdy);
+        const __m256d hi = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1)), vdy);
+        // CVTPD2DQ: to nearest, ties to even; 0x80000000 out of range.
+        const __m256i slopes = _mm256_set_m128i(_mm256_cvtpd_epi32(hi), _mm256_cvtpd_epi32(lo));
+        const __m256i presteps = _mm256_set_m128i(_mm256_cvtpd_epi32(_mm256_mul_pd(hi, vprestep)),
+                                                  _mm256_cvtpd_epi32(_mm256_mul_pd(lo, vprestep)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(slope), slopes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(start), _mm256_add_epi32(q0, presteps));
+    }
+    // A quotient of |d| < 2^31 by n <= 65536, correctly rounded, truncates to the exact integer
+    // quotient: a fraction is at least 1/n from the next integer, the rounding at most 2^-22.
+    template <class M>
+    static void Steps(const EdgeRow* a, const EdgeRow* b, int32_t n, int32_t (&step)[8]) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a->x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b->x));
+        const __m128i wa = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a->c)));
+        const __m128i wb = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b->c)));
+        const __m256d vn = _mm256_set1_pd(double(n));
+        const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(vb, va)), vn));
+        const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(wb, wa)), vn));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(step), _mm256_set_m128i(hi, lo));
+    }
+};
 
 // Spans of up to four pixels on 128 bits, longer ones on 256.
 template <class M>
@@ -125,7 +162,9 @@ void Avx2Span(const Span& s) {
 
 template <class M>
 struct Avx2Kernel {
-    static void Run(const PolygonJob& job, uint32_t first, uint32_t end) { DrawRows<M, Avx2Span<M>>(job, first, end); }
+    static void Run(const PolygonJob& job, uint32_t first, uint32_t end) {
+        DrawPolygon<M, Avx2Setup, Avx2Span<M>>(job, first, end);
+    }
 };
 constexpr SpanKernels kAvx2Kernels = MakeKernels<Avx2Kernel>();
 

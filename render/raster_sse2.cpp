@@ -62,11 +62,12 @@ struct Sse2 {
 };
 
 #include "render/raster_simd.inc"
+#include "render/rasteredges.inc"
 
 template <class M>
 struct Sse2Kernel {
     static void Run(const PolygonJob& job, uint32_t first, uint32_t end) {
-        DrawRows<M, SimdKernel<Sse2, M>::Run>(job, first, end);
+        DrawPolygon<M, PlainSetup, SimdKernel<Sse2, M>::Run>(job, first, end);
     }
 };
 constexpr SpanKernels kSse2Kernels = MakeKernels<Sse2Kernel>();

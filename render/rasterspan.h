@@ -84,7 +84,8 @@ struct EdgeTables {
 };
 extern EdgeTables Edges;
 
-// Draws rows first ... end - 1 (end <= the job's height) from the edge tables.
+// Walks the edges of the job into the tables and draws rows first ... end - 1 (end <= the job's
+// height); the job has passed every check of RasterizePolygon.
 using RowsKernel = void (*)(const PolygonJob& job, uint32_t first, uint32_t end);
 struct SpanKernels {
     RowsKernel byMode[kModeTableSize] = {};
@@ -222,83 +223,6 @@ void ScalarSpanFrom(const Span& s, int32_t first) {
 template <class M>
 void ScalarSpan(const Span& s) {
     ScalarSpanFrom<M>(s, 0);
-}
-
-// ceil of a 16.16 value: (value + 0xFFFF) >> 16, unsigned (the add wraps around).
-inline uint32_t Ceil16(uint32_t value) { return (value + 0xFFFFu) >> 16; }
-
-// (right - left) / n truncated toward zero, for |difference| < 2^32 and 1 <= n <= 65536, through
-// the reciprocal: the product is within 2^-20 of the quotient, whose fraction is a multiple of
-// 1/n, so it can only fall just short of an exact integer quotient, which the remainder fixes.
-inline int32_t DivideSpan(int64_t difference, int32_t n, double reciprocal) {
-    int64_t q = int64_t(double(difference) * reciprocal);
-    const int64_t r = difference - q * n;
-    if (r >= n) ++q;
-    else if (r <= -n) --q;
-    return int32_t(q);
-}
-
-// One row: the two sides' x ceilings are the span's ends, both included; the attributes start
-// at the left end's values and step by (right - left) / n, truncated. Pixels right of the
-// picture are cut off (nothing is left of it: the ends are unsigned).
-template <class M>
-inline bool MakeSpan(const PolygonJob& job, uint32_t row, Span& s) {
-    const EdgeRow* a = &Edges.up[row];
-    const EdgeRow* b = &Edges.down[row];
-    uint32_t xl = Ceil16(a->x), xr = Ceil16(b->x);
-    if (xl > xr) {
-        const uint32_t t = xl;
-        xl = xr, xr = t;
-        const EdgeRow* e = a;
-        a = b, b = e;
-    }
-    const int32_t n = int32_t(xr - xl + 1);
-    if (xl >= uint32_t(job.width)) return false;
-    const double reciprocal = 1.0 / n;
-    const uint32_t last = xr < uint32_t(job.width) ? xr : uint32_t(job.width) - 1;
-    const size_t at = size_t(row) * size_t(job.width) + xl;
-    s.pixel = job.target + at;
-    s.count = int32_t(last - xl + 1);
-    if (M::usesDepth) {
-        s.depth = job.depthBuffer + at;
-        s.z = a->z;
-        s.zStep = DivideSpan(int32_t(b->z - a->z), n, reciprocal);
-    }
-    if (M::coords != Coords::None) {
-        const int32_t du = DivideSpan(int32_t(uint32_t(b->u) - uint32_t(a->u)), n, reciprocal);
-        const int32_t dv = DivideSpan(int32_t(uint32_t(b->v) - uint32_t(a->v)), n, reciprocal);
-        if (M::coords == Coords::Wrap) {  // 8.8 in 16-bit words
-            s.u = int32_t(uint16_t(a->u >> 8)), s.uStep = int32_t(uint16_t(du >> 8));
-            s.v = int32_t(uint16_t(a->v >> 8)), s.vStep = int32_t(uint16_t(dv >> 8));
-        } else {  // 9.7, saturated
-            s.u = Sat16(a->u >> 9), s.uStep = Sat16(du >> 9);
-            s.v = Sat16(a->v >> 9), s.vStep = Sat16(dv >> 9);
-        }
-    }
-    if (M::shade == Shade::Colour) {  // the fourth word stays 0
-        uint64_t c = 0, step = 0;
-        for (int w = 0; w < 3; ++w) {
-            c |= uint64_t(uint16_t(a->c[w])) << (16 * w);
-            step |= uint64_t(uint16_t(DivideSpan(int32_t(b->c[w]) - int32_t(a->c[w]), n, reciprocal))) << (16 * w);
-        }
-        s.c = c, s.cStep = step;
-    } else if (M::shade == Shade::Factor) {  // one word, in all four places
-        const uint64_t four = 0x0001000100010001u;
-        s.c = uint64_t(uint16_t(a->c[0])) * four;
-        s.cStep = uint64_t(uint16_t(DivideSpan(int32_t(b->c[0]) - int32_t(a->c[0]), n, reciprocal))) * four;
-    }
-    return true;
-}
-
-// The rows of a polygon, each span through the span kernel.
-template <class M, void (*SpanFn)(const Span&)>
-inline void DrawRows(const PolygonJob& job, uint32_t first, uint32_t end) {
-    Span s;
-    s.flat = job.flatColour;
-    s.texture = job.texture;
-    s.texture2 = job.texture2;
-    for (uint32_t row = first; row < end; ++row)
-        if (MakeSpan<M>(job, row, s)) SpanFn(s);
 }
 
 // A kernel table with one template instantiation per mode of the table.

@@ -2,7 +2,18 @@
 // kernel path, refusals, and the fast paths against the scalar reference on random polygons.
 #include "render/raster.h"
 
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/rasterspan.h"
+
+namespace raster {
+namespace {
+#include "render/rasteredges.inc"  // the set-up's exact span division, tested below
+}  // namespace
+}  // namespace raster
 
 #include <gtest/gtest.h>
 
