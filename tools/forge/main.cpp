@@ -1,4 +1,5 @@
-// forge: writes the show's generated data files from the text sources under data/.
+// forge: writes the show's generated data files from the text sources under data/: the two
+// modules, and zrq.dat with every picture (and the scenes, objects and the model when built).
 //   forge --out DIR --data SRCDIR [--no-sync] [--wav] [--quiet]
 // --no-sync writes the modules without their sync commands; --wav also renders each module
 // through libxmp to DIR/<name>.wav and prints its peak and integrated loudness.
@@ -7,8 +8,15 @@
 #include <fstream>
 #include <string>
 
+#include <filesystem>
+
+#include "assets/archive.h"
 #include "tools/forge/music_forge.h"
 #include "tools/forge/music_render.h"
+#include "tools/forge/pictures/forge_pictures.h"
+#if RU99_FORGE_SCENES
+#include "tools/forge/scenes/forge_scenes.h"
+#endif
 
 namespace {
 
@@ -21,6 +29,31 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
     return static_cast<bool>(
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
+}
+
+// Builds DIR/zrq.dat anew (through a temporary file, so a failed forge leaves no half archive).
+bool ForgeArchive(const std::string& outDir, const std::string& dataDir, std::string& error) {
+    const std::string path = outDir + "/zrq.dat", temp = path + ".new";
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    bool ok;
+    {
+        Archive archive;
+        OpenArchive(archive, temp.c_str(), ArchiveMode::ReadWrite);
+        if (!archive.file) {
+            error = temp + ": " + archive.error;
+            return false;
+        }
+        ok = ForgePictures(dataDir, archive, error);
+#if RU99_FORGE_SCENES
+        ok = ok && ForgeScenes(dataDir, archive, outDir, error);
+#endif
+        CloseArchive(archive);
+    }
+    if (ok) std::filesystem::rename(temp, path, ec);
+    if (ok && ec) error = "cannot write " + path + ": " + ec.message();
+    if (!ok || ec) std::filesystem::remove(temp, ec);
+    return ok && !ec;
 }
 
 }  // namespace
@@ -40,6 +73,12 @@ int main(int argc, char** argv) {
     if (outDir.empty() || dataDir.empty()) return Usage();
 
     std::string error;
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (!ForgeArchive(outDir, dataDir, error)) {
+        std::fprintf(stderr, "forge: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<ForgedMusic> music;
     if (!ForgeAllMusic(dataDir, withSync, music, error)) {
         std::fprintf(stderr, "forge: %s\n", error.c_str());
