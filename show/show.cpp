@@ -17,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "render/driver.h"
+#include "screenops/scaledsprite.h"
 #include "show/clock.h"
 #include "show/musickit.h"
 #include "show/sequence.h"
@@ -101,7 +103,9 @@ void EndShow(int status) { throw ShowEnd{status}; }
 void PrecalcAllParts() {
     LastKey = 0;
     Has3DNow = DetectHas3DNow() == 1 ? 1 : 0;
-    // The render driver and the sprite clip rectangle are set here once they exist.
+    InstallRenderDriver(nullptr);
+    Driver.open(320, 200, FrameBuffer);
+    SetScaledSpriteClip(320, 200);
     for (const ShowPart& part : PrecalcOrder()) part.precalc();
 }
 
