@@ -197,7 +197,7 @@ void ScalarSpanFrom(const Span& s, int32_t first) {
     int16_t c[4], cStep[4];
     for (int i = 0; i < 4; ++i) {
         cStep[i] = int16_t(s.cStep >> (16 * i));
-        c[i] = int16_t(uint16_t(s.c >> (16 * i)) + uint16_t(first) * uint16_t(cStep[i]));
+        c[i] = int16_t(uint32_t(uint16_t(s.c >> (16 * i))) + uint32_t(first) * uint16_t(cStep[i]));
     }
 
     for (int32_t k = first; k < s.count; ++k) {
