@@ -146,7 +146,10 @@ int main(int argc, char** argv) {
         }
         if (!error.empty()) std::fprintf(stderr, "zrqview: %s\n", error.c_str());
         if (approx) SceneBalls.approximate = true;
-        if (!haveRange) first = viewer.FirstFrame(), last = viewer.LastFrame(), step = viewer.FrameStep();
+        if (!haveRange) {
+            first = viewer.FirstFrame(), last = viewer.LastFrame();
+            step = window ? 1.0f : viewer.FrameStep();  // playing shows every frame; files follow the preview step
+        }
         if (window) return PlayInWindow(viewer, first, last, step);
 
         std::filesystem::create_directories(out);
