@@ -1,0 +1,20 @@
+// The recipes: the show's scenes and objects as forge code, one function per group of scenes.
+#pragma once
+
+#include <vector>
+
+#include "tools/forge/scenes/forge_scenes.h"
+#include "tools/forge/scenes/mac_format.h"
+
+namespace forge3d {
+
+// Scene lengths chosen by design (frames at 30 a second); the rest follow from the timeline.
+inline constexpr int kWalk0Frames = 300, kWalk1Frames = 270, kWalk2Frames = 240;
+inline constexpr int kFluga0Frames = 210, kFluga1Frames = 195, kFluga2Frames = 225;
+
+void WalkScenes(SceneSet& set, const SceneLengths& lengths);     // walk0 ... walk3
+void FlyScenes(SceneSet& set, const SceneLengths& lengths);      // fluga0 ... fluga3
+void CreditsScene(SceneSet& set, const SceneLengths& lengths);   // ide1
+std::vector<MacFileObject> BustModel();                          // dovorod.mac
+
+}  // namespace forge3d
