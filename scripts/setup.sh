@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libpng-dev libsdl2-dev libxmp-dev libfreetype-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang
-  xvfb xauth ffmpeg sox tmux
+  xvfb xauth ffmpeg sox tmux imagemagick libosmesa6
 )
 
 missing=()

@@ -73,8 +73,6 @@ int main(int argc, char** argv) {
     if (outDir.empty() || dataDir.empty()) return Usage();
 
     std::string error;
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
     if (!ForgeArchive(outDir, dataDir, error)) {
         std::fprintf(stderr, "forge: %s\n", error.c_str());
         return 1;
