@@ -1,0 +1,122 @@
+// Ray casts of the wobbling tube and the wobbling tunnel at the grid mapper's corner points.
+// Each formula is evaluated in extended precision (as the x87 did) and stored as a float where
+// the show keeps a single-precision variable.
+#include "parts/tube_grid.h"
+
+#include <cmath>
+
+#include "render/fixedpoint.h"
+#include "show/show.h"
+
+namespace {
+
+using X = X87Float;
+
+// The ray of grid row i, column j, offset by (ox, oy), divided by its length + 1e-9.
+struct Direction {
+    float x, y, z;
+};
+Direction GridRay(int row, int column, float offsetX, float offsetY) {
+    const float x = float(X(column) / kTubeColumnDivisor + offsetX);
+    const float y = float(X(row) / kTubeRowDivisor + offsetY);
+    const X length = std::sqrt(X(x) * x + X(y) * y + 1) + 1e-9;
+    return {float(x / length), float(y / length), float(1 / length)};
+}
+
+// The nearer positive root of a t^2 + b t + c along the ray: (s - b) / (2a + 1e-9), else
+// (-b - s) / (2a + 1e-9). The discriminant is not checked (the eye stays inside the walls;
+// a negative one gives NaN, which the conversions below turn into fixed values).
+float WallDistance(float a, float b, float c) {
+    const float s = float(std::sqrt(X(b) * b - 4 * X(a) * c));
+    const float t = float((X(s) - b) / (2 * X(a) + 1e-9));
+    if (t > 0) return t;
+    return float((-X(b) - s) / (2 * X(a) + 1e-9));
+}
+
+// U, V and the darkness word of the wall point E + t d, brightness min(scale / t, 255).
+TubeGridPoint WallPoint(float eyeX, float eyeY, float eyeZ, Direction d, float t, float scale) {
+    const float hx = float(eyeX + X(t) * d.x);
+    const float hy = float(eyeY + X(t) * d.y);
+    const float hz = float(eyeZ + X(t) * d.z);
+    TubeGridPoint p;
+    // |Hz| grows with the show time: computed in 64 bits and kept modulo 2^32 (wraps on purpose).
+    p.u = TruncLow32(double(std::fabs(X(hz)) * X(39321.6)));
+    p.v = TruncToInt32(std::fabs(std::atan2(X(hy), X(hx)) * 256 / AngleScale) * 65536);
+    X brightness = scale / X(t);  // t = +0 gives +inf (255), t = -0 gives -inf (indefinite: 0)
+    if (brightness > 255) brightness = 255;
+    p.shade = DarknessWord(TruncLow32(double(brightness)));
+    return p;
+}
+
+}  // namespace
+
+uint32_t DarknessWord(int32_t brightness) { return 0u - uint32_t(brightness) * 0x010101u; }
+
+int32_t TruncLow32(double value) {
+    // Outside [-2^63, 2^63) and NaN: the 64-bit integer indefinite, low 32 bits 0.
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return 0;
+    return int32_t(uint32_t(uint64_t(int64_t(value))));
+}
+
+StillsTube StillsTubeAt(double partTime) {
+    const X t = partTime;
+    const X swing = std::sin(X(0.01) * t);
+    return {float(64 * std::sin(X(0.0054) * t) + 192),
+            float(80 * std::sin(X(0.086) * t)),
+            float(80 * std::sin(X(0.1) * t)),
+            float(20 * t),
+            float(swing * swing * swing),
+            float(std::sin(X(0.016) * t)),
+            float(std::fabs(X(0.5) * std::sin(X(0.007) * t)))};
+}
+
+TubeGridPoint CastStillsTube(const StillsTube& tube, int row, int column) {
+    const Direction d = GridRay(row, column, tube.offsetX, tube.offsetY);
+    const float wall = float(tube.radius * (2 + X(tube.wobble) * std::sin(10 * X(d.x)) +
+                                            X(tube.wobble) * std::sin(10 * X(d.y))));
+    const float a = float(X(d.x) * d.x + X(d.y) * d.y);
+    const float b = float(2 * (X(tube.eyeX) * d.x + X(tube.eyeY) * d.y));
+    const float c = float(X(tube.eyeX) * tube.eyeX + X(tube.eyeY) * tube.eyeY - X(wall) * wall);
+    return WallPoint(tube.eyeX, tube.eyeY, tube.eyeZ, d, WallDistance(a, b, c), 150000);
+}
+
+void FillTubeGrid(const StillsTube& tube, TextureGrid& grid) {
+    for (int r = 0; r < GridRows; ++r)
+        for (int c = 0; c < GridColumns; ++c) {
+            const TubeGridPoint p = CastStillsTube(tube, kTubeFirstRow + r, kTubeFirstColumn + c);
+            const int at = r * GridColumns + c;
+            grid.u[at] = p.u;
+            grid.v[at] = p.v;
+            grid.shade[at] = p.shade;
+        }
+}
+
+WobblyTunnel WobblyTunnelAt(double partTime) {
+    const X t = partTime;
+    return {float(64 * std::sin(X(0.0054) * t) + 192),
+            float(80 * std::sin(X(0.086) * t)),
+            float(80 * std::sin(X(0.1) * t)),
+            float(20 * t),
+            float(std::fabs(X(0.5) * std::sin(X(0.007) * t)))};
+}
+
+TubeGridPoint CastTunnel(const WobblyTunnel& tunnel, int row, int column) {
+    const Direction d = GridRay(row, column, 0, 0);
+    const X across = X(d.x) * d.x + X(d.y) * d.y;
+    const float wall = float(tunnel.radius * (1 + tunnel.wobble * std::sin(15 * std::sqrt(across))));
+    const float a = float(across);
+    const float b = float(2 * (X(tunnel.eyeX) * d.x + X(tunnel.eyeY) * d.y));
+    const float c = float(X(tunnel.eyeX) * tunnel.eyeX + X(tunnel.eyeY) * tunnel.eyeY - X(wall) * wall);
+    return WallPoint(tunnel.eyeX, tunnel.eyeY, tunnel.eyeZ, d, WallDistance(a, b, c), 100000);
+}
+
+void FillTunnelGrid(const WobblyTunnel& tunnel, TextureGrid& grid) {
+    for (int r = 0; r < GridRows; ++r)
+        for (int c = 0; c < GridColumns; ++c) {
+            const TubeGridPoint p = CastTunnel(tunnel, kTubeFirstRow + r, kTubeFirstColumn + c);
+            const int at = r * GridColumns + c;
+            grid.u[at] = p.u;
+            grid.v[at] = p.v;
+            grid.shade[at] = p.shade;
+        }
+}
