@@ -27,7 +27,6 @@ constexpr int kFps = 60;                  // the rate the whole-show test plays 
 constexpr double kSlack = 2.0 / kFps;     // a part may end up to two frames after its length
 constexpr double kTick = 1.0 / 65536;     // the clock's step: lengths may miss by one
 constexpr double kWalk2AtLeast = 3.0;     // seconds of walk2 before the opening walk's mark
-constexpr bool kAllRecipesWritten = false;  // TEMPORARY while the fly and credits recipes are written
 
 bool LowerEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -276,7 +275,6 @@ bool CheckScenes(const SceneSet& set, const SceneLengths& lengths, std::string& 
         for (size_t k = 0; k < std::size(kShowScenes); ++k) {
             const std::string file = kShowScenes[k];
             const ForgedMember* member = set.Find(file);
-            if (!member && !kAllRecipesWritten) continue;
             if (!member) {
                 error = file + " was not made";
                 return false;
@@ -315,7 +313,6 @@ bool CheckScenes(const SceneSet& set, const SceneLengths& lengths, std::string& 
         error = std::string(kModelFile) + ": " + why;
         return false;
     }
-    if (model.empty() && !kAllRecipesWritten) return true;
     if (model.empty()) {
         error = std::string(kModelFile) + " has no objects";
         return false;
@@ -348,17 +345,15 @@ bool AddSceneMembers(const SceneSet& set, Archive& archive, std::string& error) 
     return true;
 }
 
-}  // namespace forge3d
-
-bool ForgeScenes(const std::string& dataSourceDir, Archive& archive, const std::string& outDir, std::string& error) {
-    using namespace forge3d;
+bool MakeCheckedScenes(const std::string& dataSourceDir, SceneSet& set, std::string& error) {
     std::vector<TimelineModule> timeline;
-    if (!ReadTimeline(dataSourceDir + "/timeline.txt", timeline, error)) return false;
     SceneLengths lengths;
-    SceneSet set;
-    if (!SceneLengthsFromTimeline(timeline, lengths, error) || !MakeScenes(lengths, set, error) ||
-        !CheckScenes(set, lengths, error) || !AddSceneMembers(set, archive, error))
-        return false;
+    return ReadTimeline(dataSourceDir + "/timeline.txt", timeline, error) &&
+           SceneLengthsFromTimeline(timeline, lengths, error) && MakeScenes(lengths, set, error) &&
+           CheckScenes(set, lengths, error);
+}
+
+bool WriteModelFile(const SceneSet& set, const std::string& outDir, std::string& error) {
     const std::string path = outDir + "/" + kModelFile;
     std::ofstream file(path, std::ios::binary);
     if (!file.write(reinterpret_cast<const char*>(set.model.data()), static_cast<std::streamsize>(set.model.size()))) {
@@ -366,4 +361,12 @@ bool ForgeScenes(const std::string& dataSourceDir, Archive& archive, const std::
         return false;
     }
     return true;
+}
+
+}  // namespace forge3d
+
+bool ForgeScenes(const std::string& dataSourceDir, Archive& archive, const std::string& outDir, std::string& error) {
+    forge3d::SceneSet set;
+    return forge3d::MakeCheckedScenes(dataSourceDir, set, error) && forge3d::AddSceneMembers(set, archive, error) &&
+           forge3d::WriteModelFile(set, outDir, error);
 }

@@ -59,6 +59,12 @@ bool MakeScenes(const SceneLengths& lengths, SceneSet& set, std::string& error);
 // indices. The scene parts' lengths are checked against the timeline too.
 bool CheckScenes(const SceneSet& set, const SceneLengths& lengths, std::string& error);
 
+// Reads `dataSourceDir`/timeline.txt, then makes and checks everything: the three steps above.
+bool MakeCheckedScenes(const std::string& dataSourceDir, SceneSet& set, std::string& error);
+
+// Writes the model file into the folder.
+bool WriteModelFile(const SceneSet& set, const std::string& outDir, std::string& error);
+
 // Adds the members to an archive opened for writing; refuses a member name the archive
 // already holds (the show would only ever find the first).
 bool AddSceneMembers(const SceneSet& set, Archive& archive, std::string& error);

@@ -30,6 +30,10 @@ void Model::FlipFaces(size_t firstFace) {
     for (size_t i = firstFace; i < faces.size(); ++i) std::reverse(faces[i].points.begin(), faces[i].points.end());
 }
 
+void Model::Transform(const Place& place) {
+    for (Vec& p : points) p = place(p);
+}
+
 void Model::Append(const Model& other) {
     const int base = static_cast<int>(points.size());
     points.insert(points.end(), other.points.begin(), other.points.end());

@@ -62,6 +62,8 @@ struct Model {
     void AddFaceFacing(std::vector<int> points, int surface, Vec outward);
     // Reverses every face from `firstFace` on, so they face the other way (inside views).
     void FlipFaces(size_t firstFace = 0);
+    // Moves every point by the placement (faces keep their order: use no mirroring scale).
+    void Transform(const Place& place);
     // Appends another model's points and faces; its surfaces are matched by name.
     void Append(const Model& other);
 };
