@@ -37,32 +37,75 @@ int TexelIndex(float c) { return int(std::llabs(int64_t(TruncToInt32(c))) & 255)
 
 }  // namespace
 
-std::optional<uint32_t> TraceBall(const DesertScene& scene, DesertRay& ray, bool reflect) {
-    const DesertBall& ball = scene.ball;
+namespace {
+
+constexpr int32_t kNone = -1;  // no hit; colours are 0 ... FFFFFFh
+
+// The ball test of TraceBall: the nearer root, if it is positive and below the ray's nearest
+// distance, becomes the nearest distance and the hit point. Shadow tests need nothing more.
+inline bool HitBall(const DesertBall& ball, DesertRay& ray) {
     const Vec3 oc = ray.origin - ball.centre;
     const float b = 2 * Dot(ray.direction, oc);
     const float c = Dot(oc, oc) - ball.radius * ball.radius;
-    if (b * b - 4 * Dot(ray.direction, ray.direction) * c < 0) return std::nullopt;
+    if (b * b - 4 * Dot(ray.direction, ray.direction) * c < 0) return false;
     const float s = std::sqrt(b * b / 4 - c);  // the direction taken as unit length
     const float t = std::min(s - b / 2, -b / 2 - s);
     // A ray starting inside the ball misses it (t <= 0); a NaN root misses too.
-    if (!(t < ray.nearest) || t <= 0) return std::nullopt;
+    if (!(t < ray.nearest) || t <= 0) return false;
     ray.nearest = t;
     ray.hit = ray.origin + ray.direction * t;
-    if (!reflect) return 0u;
+    return true;
+}
 
+// TracePlane, with kNone for none.
+inline int32_t PlaneColour(const DesertScene& scene, DesertRay& ray, const DesertPlane& plane) {
+    const Vec3 n = plane.normal, o = ray.origin, d = ray.direction;
+    const double t = -(double(n.x) * o.x + double(n.y) * o.y + double(n.z) * o.z + plane.d) /
+                     (double(n.x) * d.x + double(n.y) * d.y + double(n.z) * d.z);
+    // A ray lying in the plane (0 / 0) misses it as well.
+    if (!(t < kDesertFar && t > 0)) return kNone;
+    ray.hit = {float(o.x + t * d.x), float(o.y + t * d.y), float(o.z + t * d.z)};
+    // |trunc| mirrors the texture about x = 0 and z = 0 (intended).
+    const uint32_t texel = plane.texture[size_t(TexelIndex(ray.hit.z) * kDesertTextureSize + TexelIndex(ray.hit.x))];
+
+    Vec3 l = ray.hit - scene.light;
+    const float distance = std::sqrt(Dot(l, l));
+    l = {l.x / distance, l.y / distance, l.z / distance};
+    ray.direction = {-l.x, -l.y, -l.z};
+    ray.origin = ray.hit;
+    ray.nearest = distance;
+    const bool shadow = HitBall(scene.ball, ray);  // TraceBall without reflection
+
+    float colour[3] = {0, 0, 0};
+    if (!shadow) {
+        const float lit = Dot(n, l) * 255;  // > 0 for every point this scene's light reaches
+        float components[3];
+        DesertTexel(texel, components);
+        for (int c = 0; c < 3; ++c) colour[c] = components[c] * lit;
+    }
+    colour[2] = float(colour[2] + std::fabs(0.25 * t));
+    for (float& c : colour) c = Clamp255(c);
+    ray.origin = o;
+    ray.direction = d;
+    return int32_t(Pack(colour));
+}
+
+// The colour of a ball hit: the ball's own colour, what the ray sent on from the hit point
+// meets, and the haze.
+uint32_t BallColour(const DesertScene& scene, DesertRay& ray) {
+    const DesertBall& ball = scene.ball;
     float colour[3] = {ball.colour[0] * 255, ball.colour[1] * 255, ball.colour[2] * 255};
     const Vec3 n = {(ray.hit.x - ball.centre.x) / ball.radius, (ray.hit.y - ball.centre.y) / ball.radius,
                     (ray.hit.z - ball.centre.z) / ball.radius};
     const Vec3 origin = ray.origin, direction = ray.direction;
     ray.direction = n * 2 - direction;  // not a true mirror direction, not normalised (intended)
     ray.origin = ray.hit;
-    std::optional<uint32_t> seen = TracePlane(scene, ray, scene.floor);
-    if (!seen) seen = TracePlane(scene, ray, scene.ceiling);
-    if (seen) {
-        colour[0] += float(*seen >> 16 & 255);
-        colour[1] += float(*seen >> 8 & 255);
-        colour[2] += float(*seen & 255);
+    int32_t seen = PlaneColour(scene, ray, scene.floor);
+    if (seen == kNone) seen = PlaneColour(scene, ray, scene.ceiling);
+    if (seen != kNone) {
+        colour[0] += float(seen >> 16 & 255);
+        colour[1] += float(seen >> 8 & 255);
+        colour[2] += float(seen & 255);
     } else {
         colour[2] += 255;
     }
@@ -74,42 +117,26 @@ std::optional<uint32_t> TraceBall(const DesertScene& scene, DesertRay& ray, bool
     return Pack(colour);
 }
 
+}  // namespace
+
+std::optional<uint32_t> TraceBall(const DesertScene& scene, DesertRay& ray, bool reflect) {
+    if (!HitBall(scene.ball, ray)) return std::nullopt;
+    if (!reflect) return 0u;  // shadow tests: only hit or none
+    return BallColour(scene, ray);
+}
+
 std::optional<uint32_t> TracePlane(const DesertScene& scene, DesertRay& ray, const DesertPlane& plane) {
-    const Vec3 n = plane.normal, o = ray.origin, d = ray.direction;
-    const double t = -(double(n.x) * o.x + double(n.y) * o.y + double(n.z) * o.z + plane.d) /
-                     (double(n.x) * d.x + double(n.y) * d.y + double(n.z) * d.z);
-    // A ray lying in the plane (0 / 0) misses it as well.
-    if (!(t < kDesertFar && t > 0)) return std::nullopt;
-    ray.hit = {float(o.x + t * d.x), float(o.y + t * d.y), float(o.z + t * d.z)};
-    // |trunc| mirrors the texture about x = 0 and z = 0 (intended).
-    const float* texel = &plane.texture[size_t(TexelIndex(ray.hit.z) * kDesertTextureSize + TexelIndex(ray.hit.x)) * 3];
-
-    Vec3 l = ray.hit - scene.light;
-    const float distance = std::sqrt(Dot(l, l));
-    l = {l.x / distance, l.y / distance, l.z / distance};
-    ray.direction = {-l.x, -l.y, -l.z};
-    ray.origin = ray.hit;
-    ray.nearest = distance;
-    const bool shadow = TraceBall(scene, ray, false).has_value();
-
-    float colour[3] = {0, 0, 0};
-    if (!shadow) {
-        const float lit = Dot(n, l) * 255;  // > 0 for every point this scene's light reaches
-        for (int c = 0; c < 3; ++c) colour[c] = texel[c] * lit;
-    }
-    colour[2] = float(colour[2] + std::fabs(0.25 * t));
-    for (float& c : colour) c = Clamp255(c);
-    ray.origin = o;
-    ray.direction = d;
-    return Pack(colour);
+    const int32_t colour = PlaneColour(scene, ray, plane);
+    if (colour == kNone) return std::nullopt;
+    return uint32_t(colour);
 }
 
 uint32_t TraceDesertRay(const DesertScene& scene, DesertRay& ray) {
     ray.nearest = kDesertFar;
-    if (auto c = TraceBall(scene, ray, true)) return *c;
-    if (auto c = TracePlane(scene, ray, scene.floor)) return *c;
-    if (auto c = TracePlane(scene, ray, scene.ceiling)) return *c;
-    return kDesertSky;
+    if (HitBall(scene.ball, ray)) return BallColour(scene, ray);
+    int32_t colour = PlaneColour(scene, ray, scene.floor);
+    if (colour == kNone) colour = PlaneColour(scene, ray, scene.ceiling);
+    return colour == kNone ? kDesertSky : uint32_t(colour);
 }
 
 void MakeDesertRays(DesertRay* rays, int columns, int rows, float x, float y, float z, float heading,
@@ -171,14 +198,14 @@ void SmoothToWorkReference(const uint32_t* s, uint32_t* d) {
     }
 }
 
-std::vector<float> DesertTexture(const uint32_t* picture) {
-    std::vector<float> texture(size_t(kDesertTextureSize) * kDesertTextureSize * 3);
-    for (size_t i = 0; i < size_t(kDesertTextureSize) * kDesertTextureSize; ++i) {
-        texture[3 * i + 0] = float(picture[i] >> 16 & 255) * 0.00390625f;
-        texture[3 * i + 1] = float(picture[i] >> 8 & 255) * 0.00390625f;
-        texture[3 * i + 2] = float(picture[i] & 255) * 0.00390625f;
-    }
-    return texture;
+std::vector<uint32_t> DesertTexture(const uint32_t* picture) {
+    return std::vector<uint32_t>(picture, picture + size_t(kDesertTextureSize) * kDesertTextureSize);
+}
+
+void DesertTexel(uint32_t texel, float components[3]) {
+    components[0] = float(texel >> 16 & 255) * 0.00390625f;
+    components[1] = float(texel >> 8 & 255) * 0.00390625f;
+    components[2] = float(texel & 255) * 0.00390625f;
 }
 
 DesertMoment DesertMomentAt(double partTime) {

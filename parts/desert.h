@@ -26,11 +26,14 @@ struct DesertBall {
 
 inline constexpr int kDesertTextureSize = 256;
 
-// The points P with normal · P + d = 0, textured with 256 x 256 texels of (red, green, blue) floats.
+// The points P with normal · P + d = 0, textured with 256 x 256 texels of (red, green, blue)
+// components 0 ... 0.99609375: each byte of the picture's pixel times 1/256. The texels are kept
+// as the picture's 32-bit pixels and converted where they are read (exact in single precision:
+// the same floats, a third of the memory).
 struct DesertPlane {
     Vec3 normal;
     float d = 0;
-    std::vector<float> texture;  // row-major, three floats a texel, 0 ... 0.99609375
+    std::vector<uint32_t> texture;  // row-major, 0x00RRGGBB
 };
 
 // Everything a ray can meet.
@@ -72,8 +75,10 @@ void SmoothToWork(const uint32_t* source, uint32_t* destination);
 // The same, byte by byte as stated (the reference the fast one is compared with).
 void SmoothToWorkReference(const uint32_t* source, uint32_t* destination);
 
-// A 256 x 256 picture as plane texels: each byte times 1/256.
-std::vector<float> DesertTexture(const uint32_t* picture);
+// A 256 x 256 picture as plane texels.
+std::vector<uint32_t> DesertTexture(const uint32_t* picture);
+// The (red, green, blue) components of a texel: each byte times 1/256 (0.00390625).
+void DesertTexel(uint32_t texel, float components[3]);
 
 // The moving parts at part time T (seconds since the part's start, plus 1).
 struct DesertMoment {

@@ -167,8 +167,9 @@ TEST(TubeFade, StartsAt255AndFallsSixtyASecondWithoutClamp) {
         float dt;
         int32_t expected;
     };
-    for (const Case& c : {Case{-7, true, 0.5f, 255}, Case{255, false, 0.0125f, 254}, Case{255, false, 1.0f / 60, 253} /* 1/60 as a float is a little more */, Case{100, false, 0.01f, 99},
-                          Case{2, false, 0.1f, -4}, Case{-4, false, 0.1f, -10}})
+    // 1/60 as a float is a little above 1/60: 255 - 1.0000001 truncates to 253.
+    for (const Case& c : {Case{-7, true, 0.5f, 255}, Case{255, false, 0.0125f, 254}, Case{255, false, 1.0f / 60, 253},
+                          Case{100, false, 0.01f, 99}, Case{2, false, 0.1f, -4}, Case{-4, false, 0.1f, -10}})
         EXPECT_EQ(NextTubeFade(c.fade, c.first, c.dt), c.expected) << c.fade << " " << c.dt;
 }
 

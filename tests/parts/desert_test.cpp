@@ -11,19 +11,15 @@
 
 namespace {
 
-// A scene with one colour per plane: floor texels (0.5, 0.25, 0.125), ceiling (0.25, 0.5, 0.75).
+// A scene with one colour per plane: floor texels (0.5, 0.25, 0.125), ceiling (0.25, 0.5, 0.75)
+// (bytes 128, 64, 32 and 64, 128, 192).
 class DesertTrace : public testing::Test {
 protected:
     void SetUp() override {
         scene_.light = {0, -90, 0};
         scene_.ball = {{0, -20, 0}, 20, {0, 0, 0}};
-        scene_.floor = {{0, 1, 0}, 0, Texture(0.5f, 0.25f, 0.125f)};
-        scene_.ceiling = {{0, -1, 0}, -110, Texture(0.25f, 0.5f, 0.75f)};
-    }
-    static std::vector<float> Texture(float r, float g, float b) {
-        std::vector<float> t;
-        for (int i = 0; i < 256 * 256; ++i) t.insert(t.end(), {r, g, b});
-        return t;
+        scene_.floor = {{0, 1, 0}, 0, std::vector<uint32_t>(256 * 256, 0x804020)};
+        scene_.ceiling = {{0, -1, 0}, -110, std::vector<uint32_t>(256 * 256, 0x4080C0)};
     }
     static DesertRay Ray(Vec3 origin, Vec3 direction) {
         DesertRay ray;
@@ -133,8 +129,8 @@ TEST_F(DesertTrace, PlaneHitsOnlyBetweenZeroAndFar) {
 // The texel is |trunc x| mod 256, |trunc z| mod 256: mirrored about x = 0 and z = 0.
 TEST_F(DesertTrace, TexelsMirrorAboutTheAxes) {
     scene_.ball.centre = {0, -20, 5000};
-    std::vector<float>& t = scene_.floor.texture;
-    auto set = [&](int u, int w, float red) { t[size_t(w * 256 + u) * 3] = red; };
+    std::vector<uint32_t>& t = scene_.floor.texture;
+    auto set = [&](int u, int w, float red) { t[size_t(w * 256 + u)] = uint32_t(red * 256) << 16; };
     set(7, 3, 0.75f);
     set(44, 255, 0.875f);
     struct Case {
@@ -146,6 +142,24 @@ TEST_F(DesertTrace, TexelsMirrorAboutTheAxes) {
         DesertRay ray = Ray({c.x, -50, c.z}, {0, 1, 0});
         EXPECT_EQ(TracePlane(scene_, ray, scene_.floor).value() >> 16, uint32_t(c.red * 255)) << c.x << "," << c.z;
     }
+}
+
+TEST(DesertTexels, EachByteTimesOneOver256) {
+    struct Case {
+        uint32_t pixel;
+        float red, green, blue;
+    };
+    for (const Case& c : {Case{0x000000, 0, 0, 0}, Case{0xFF8001, 0.99609375f, 0.5f, 0.00390625f},
+                          Case{0xFF102030, 0.0625f, 0.125f, 0.1875f}}) {  // the fourth byte is ignored
+        float t[3];
+        DesertTexel(c.pixel, t);
+        EXPECT_EQ(t[0], c.red);
+        EXPECT_EQ(t[1], c.green);
+        EXPECT_EQ(t[2], c.blue);
+    }
+    std::vector<uint32_t> big(256 * 256, 0x123456);
+    big[65535] = 0xABCDEF;
+    EXPECT_EQ(DesertTexture(big.data()), big);
 }
 
 TEST(DesertMoment, BallBouncesAndTouchesTheFloor) {

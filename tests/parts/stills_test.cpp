@@ -105,8 +105,9 @@ TEST(StillsStill, ShrinksByFourHundredASecondTruncated) {
         float dt;
         int32_t expected;
     };
-    for (const Case& c : {Case{300, 0.125f, 250}, Case{300, 0.1f, 259} /* 0.1f is a little above 0.1 */, Case{300, 1.0f / 60, 293}, Case{1, 1.0f / 60, -5},
-                          Case{820, 0.0f, 820}, Case{10, 0.025f, 0}})
+    // 0.1f and 1/60 as floats are a little above their decimals: 300 - 40.0000006 gives 259.
+    for (const Case& c : {Case{300, 0.125f, 250}, Case{300, 0.1f, 259}, Case{300, 1.0f / 60, 293},
+                          Case{1, 1.0f / 60, -5}, Case{820, 0.0f, 820}, Case{10, 0.025f, 0}})
         EXPECT_EQ(ShrinkStill(c.halfSize, c.dt), c.expected) << c.halfSize << " " << c.dt;
 }
 
