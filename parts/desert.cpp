@@ -30,14 +30,11 @@ float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 uint32_t Pack(const float colour[3]) {
     return uint32_t(colour[0]) << 16 | uint32_t(colour[1]) << 8 | uint32_t(colour[2]);
 }
-float Clamp255(float c) { return c < 0 ? 0 : c > 255 ? 255 : c; }
+// 0 ... 255 (NaN, which this scene never makes, gives 0 rather than an undefined conversion).
+float Clamp255(float c) { return c > 0 ? (c < 255 ? c : 255) : 0; }
 
 // |trunc(c)| mod 256, without overflow for any float (NaN and out-of-range give 0x80000000).
 int TexelIndex(float c) { return int(std::llabs(int64_t(TruncToInt32(c))) & 255); }
-
-}  // namespace
-
-namespace {
 
 constexpr int32_t kNone = -1;  // no hit; colours are 0 ... FFFFFFh
 

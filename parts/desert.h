@@ -80,7 +80,7 @@ std::vector<uint32_t> DesertTexture(const uint32_t* picture);
 // The (red, green, blue) components of a texel: each byte times 1/256 (0.00390625).
 void DesertTexel(uint32_t texel, float components[3]);
 
-// The moving parts at part time T (seconds since the part's start, plus 1).
+// The moving parts at part time T = ShowClock - (the ShowClock seen on entering the part - 1).
 struct DesertMoment {
     Vec3 light;        // (80 cos 5T, -90, 40 sin 5T)
     float ballY;       // -|30 cos 3T| - 20: resting on the floor when cos 3T = 0

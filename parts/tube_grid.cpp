@@ -40,11 +40,11 @@ TubeGridPoint WallPoint(float eyeX, float eyeY, float eyeZ, Direction d, float t
     const float hz = float(eyeZ + X(t) * d.z);
     TubeGridPoint p;
     // |Hz| grows with the show time: computed in 64 bits and kept modulo 2^32 (wraps on purpose).
-    p.u = TruncLow32(double(std::fabs(X(hz)) * X(39321.6)));
+    p.u = TruncLow32(std::fabs(X(hz)) * X(39321.6));
     p.v = TruncToInt32(std::fabs(std::atan2(X(hy), X(hx)) * 256 / AngleScale) * 65536);
     X brightness = scale / X(t);  // t = +0 gives +inf (255), t = -0 gives -inf (indefinite: 0)
     if (brightness > 255) brightness = 255;
-    p.shade = DarknessWord(TruncLow32(double(brightness)));
+    p.shade = DarknessWord(TruncLow32(brightness));
     return p;
 }
 
@@ -52,9 +52,9 @@ TubeGridPoint WallPoint(float eyeX, float eyeY, float eyeZ, Direction d, float t
 
 uint32_t DarknessWord(int32_t brightness) { return 0u - uint32_t(brightness) * 0x010101u; }
 
-int32_t TruncLow32(double value) {
+int32_t TruncLow32(X87Float value) {
     // Outside [-2^63, 2^63) and NaN: the 64-bit integer indefinite, low 32 bits 0.
-    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return 0;
+    if (!(value >= X(-9223372036854775808.0) && value < X(9223372036854775808.0))) return 0;
     return int32_t(uint32_t(uint64_t(int64_t(value))));
 }
 

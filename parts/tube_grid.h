@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/fixedpoint.h"
 #include "screenops/grid.h"
 
 // Grid row i = -13 ... 12 and column j = -20 ... 20 look along (j / 23, i / 20, 1).
@@ -28,7 +29,7 @@ uint32_t DarknessWord(int32_t brightness);
 // Truncation toward zero to 64 bits, keeping the low 32 (the wrap of the tube's U coordinate).
 // NaN and values outside the 64-bit range give the processor's 64-bit "integer indefinite"
 // 8000000000000000h, whose low 32 bits are 0.
-int32_t TruncLow32(double value);
+int32_t TruncLow32(X87Float value);
 
 // The wobbling tube of the stills part at part time T (= ShowClock x 20), single precision.
 struct StillsTube {
