@@ -12,9 +12,12 @@ namespace forge3d {
 
 namespace {
 
-// The show multiplies positions by 0.1 when it loads the file; the bust is modelled about 2.3
-// units tall and written 40 times larger, so it stands about 9 units tall in the show.
-constexpr double kFileScale = 40;
+// The show multiplies positions by 0.1 when it loads the file and turns the model about its
+// origin at 10 to 80 units from the eye. The bust is modelled about 4.6 units tall from the
+// plinth (y = -1.36) to the crest (y = 3.2); it is written centred on its middle and 30 times
+// larger, so it reaches about 7 units from its centre in the show.
+constexpr double kFileScale = 30;
+constexpr double kMiddleY = 0.92;
 
 double Bump(Vec direction, Vec centre, double width) {
     const double d = Length(Normalised(direction) - Normalised(centre));
@@ -97,7 +100,10 @@ Model Shoulders() {
 // Longitude and height: u once around the y axis, v up the model (two textures over its height).
 std::pair<double, double> AroundAndUp(Vec p) { return {0.5 + std::atan2(p.x, p.z) / (2 * kPi), 0.5 - p.y * 0.42}; }
 
-MacFileObject ToMac(const std::string& name, const Model& model, const std::function<std::pair<double, double>(Vec)>& uv) {
+// uv gives a point's texture coordinates; when `aroundY` is set u is a longitude about the y
+// axis, which has no value on the axis itself: a corner there takes the mean of the others.
+MacFileObject ToMac(const std::string& name, const Model& model, const std::function<std::pair<double, double>(Vec)>& uv,
+                    bool aroundY) {
     MacFileObject o;
     o.name = name;
     // Point normals: the mean of the faces' unit normals, as the scene loaders make them.
@@ -107,7 +113,7 @@ MacFileObject ToMac(const std::string& name, const Model& model, const std::func
         for (int p : f.points) normals[static_cast<size_t>(p)] = normals[static_cast<size_t>(p)] + n;
     }
     for (size_t i = 0; i < model.points.size(); ++i) {
-        const Vec p = model.points[i] * kFileScale;
+        const Vec p = (model.points[i] - Vec{0, kMiddleY, 0}) * kFileScale;
         const Vec n = Normalised(normals[i]);
         o.points.push_back({{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)},
                             {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)}});
@@ -121,10 +127,25 @@ MacFileObject ToMac(const std::string& name, const Model& model, const std::func
                 t.points[static_cast<size_t>(c)] = corners[c];
                 std::tie(u[c], v[c]) = uv(model.points[static_cast<size_t>(corners[c])]);
             }
-            // Keep the corners within half a wrap of each other.
-            for (int c = 1; c < 3; ++c) {
-                while (u[c] - u[0] > 0.5) u[c] -= 1;
-                while (u[c] - u[0] < -0.5) u[c] += 1;
+            // Keep the corners within half a wrap of each other, and poles between their neighbours.
+            bool pole[3] = {};
+            int reference = 0;
+            for (int c = 0; c < 3; ++c) {
+                const Vec p = model.points[static_cast<size_t>(corners[c])];
+                pole[c] = aroundY && std::hypot(p.x, p.z) < 1e-9;
+                if (pole[reference]) reference = c;
+            }
+            for (int c = 0; c < 3; ++c) {
+                while (u[c] - u[reference] > 0.5) u[c] -= 1;
+                while (u[c] - u[reference] < -0.5) u[c] += 1;
+            }
+            for (int c = 0; c < 3; ++c) {
+                if (!pole[c]) continue;
+                double sum = 0;
+                int count = 0;
+                for (int k = 0; k < 3; ++k)
+                    if (!pole[k]) sum += u[k], ++count;
+                if (count > 0) u[c] = sum / count;
             }
             for (int c = 0; c < 3; ++c) {
                 t.u[static_cast<size_t>(c)] = static_cast<float>(u[c]);
@@ -142,13 +163,13 @@ std::vector<MacFileObject> BustModel() {
     std::vector<MacFileObject> objects;
     objects.push_back(ToMac("head", Head(), [](Vec p) {
         const Vec d = p - Vec{0, 1.25, 0};
-        return std::pair{0.5 + std::atan2(d.x, d.z) / (2 * kPi) * 2, 0.5 - std::atan2(d.y, std::hypot(d.x, d.z)) / kPi};
-    }));
-    objects.push_back(ToMac("eyes", Eyes(), [](Vec p) { return std::pair{p.x * 3 + 0.5, 0.5 - (p.y - 1.36) * 3}; }));
-    objects.push_back(ToMac("ears", Ears(), AroundAndUp));
-    objects.push_back(ToMac("crest", Crest(), [](Vec p) { return std::pair{0.5 + p.z * 0.6, 0.5 - (p.y - 1.25) * 0.6}; }));
-    objects.push_back(ToMac("neck", Neck(), AroundAndUp));
-    objects.push_back(ToMac("shoulders", Shoulders(), AroundAndUp));
+        return std::pair{0.5 + std::atan2(d.x, d.z) / (2 * kPi), 0.5 - std::atan2(d.y, std::hypot(d.x, d.z)) / kPi};
+    }, true));
+    objects.push_back(ToMac("eyes", Eyes(), [](Vec p) { return std::pair{p.x * 3 + 0.5, 0.5 - (p.y - 1.36) * 3}; }, false));
+    objects.push_back(ToMac("ears", Ears(), AroundAndUp, true));
+    objects.push_back(ToMac("crest", Crest(), [](Vec p) { return std::pair{0.5 + p.z * 0.6, 0.5 - (p.y - 1.25) * 0.6}; }, false));
+    objects.push_back(ToMac("neck", Neck(), AroundAndUp, true));
+    objects.push_back(ToMac("shoulders", Shoulders(), AroundAndUp, true));
     return objects;
 }
 

@@ -113,8 +113,9 @@ Model DragonflyBody() {
     return m;
 }
 
-// One wing along +x (or -x) from its root at the origin, lying in the xz plane.
-Model DragonflyWing(double side, double length, double width) {
+// One wing along +x (or -x) from its root, lying flat; modelled in place on the body, which is
+// one unit long before scaling.
+Model DragonflyWing(Vec root, double side, double length, double width) {
     Model m;
     SurfaceDef wing = Planar("WingMembrane", "t007.jpg", kAxisY, {0.35, 1, 0.35});
     wing.transparency = 0.75;
@@ -131,7 +132,7 @@ Model DragonflyWing(double side, double length, double width) {
         const double t = static_cast<double>(i) / n;
         outline.push_back({side * length * t, -width * (0.1 + 0.6 * std::sin(kPi * t)) * 0.5});
     }
-    for (const auto& [x, z] : outline) top.push_back(m.AddPoint({x, 0, z}));
+    for (const auto& [x, z] : outline) top.push_back(m.AddPoint(root + Vec{x, 0, z}));
     for (const auto& t : TriangulateOutline(outline))
         m.AddFaceFacing({top[static_cast<size_t>(t[0])], top[static_cast<size_t>(t[1])], top[static_cast<size_t>(t[2])]}, w, {0, 1, 0});
     m.Transform(Place{Rot{}, {}, {kDragonflySize, kDragonflySize, kDragonflySize}});
@@ -145,12 +146,11 @@ void Fluga0(SceneSet& set, int frames) {
     s.Add(Item(set.Object("stars", StarShell(700, 60, 17)), Still({})));
 
     const std::string body = set.Object("dragonfly", DragonflyBody());
-    const std::string wings[4] = {set.Object("dfwingfl", DragonflyWing(-1, 0.62, 0.15)),
-                                  set.Object("dfwingfr", DragonflyWing(1, 0.62, 0.15)),
-                                  set.Object("dfwinghl", DragonflyWing(-1, 0.56, 0.17)),
-                                  set.Object("dfwinghr", DragonflyWing(1, 0.56, 0.17))};
-    const Vec roots[4] = {Vec{-0.06, 0.06, 0.31} * kDragonflySize, Vec{0.06, 0.06, 0.31} * kDragonflySize,
-                          Vec{-0.06, 0.06, 0.2} * kDragonflySize, Vec{0.06, 0.06, 0.2} * kDragonflySize};
+    const Vec roots[4] = {{-0.06, 0.06, 0.31}, {0.06, 0.06, 0.31}, {-0.06, 0.06, 0.2}, {0.06, 0.06, 0.2}};
+    const std::string wings[4] = {set.Object("dfwingfl", DragonflyWing(roots[0], -1, 0.62, 0.15)),
+                                  set.Object("dfwingfr", DragonflyWing(roots[1], 1, 0.62, 0.15)),
+                                  set.Object("dfwinghl", DragonflyWing(roots[2], -1, 0.56, 0.17)),
+                                  set.Object("dfwinghr", DragonflyWing(roots[3], 1, 0.56, 0.17))};
     for (int k = 0; k < 3; ++k) {
         const double phase = k * 2.1;
         auto path = [=](double f) {
@@ -158,14 +158,16 @@ void Fluga0(SceneSet& set, int frames) {
             return Vec{4.5 * std::sin(t) + 1.2 * k - 1.2, 1.2 * std::sin(1.7 * t + k) + 0.5 * k - 0.4, 2.6 * std::sin(2 * t) + 1.6 * k};
         };
         ObjectDef fly = Item(body, Flight(path, frames, 5, 1.2));
-        if (k == 2) fly.dissolve = Envelope({{0, 1}, {30, 1}, {60, 0}});  // appears out of the dark
+        if (k == 2) fly.dissolve = EnvelopeOf({{0, 1}, {30, 1}, {60, 0}});  // appears out of the dark
         const int number = s.Add(std::move(fly));
         for (int w = 0; w < 4; ++w) {
-            // Each wing turns about its root (the pivot); fore and hind wings beat out of step.
-            Motion beat = Beat(roots[w], 5, 32, 3, frames, w >= 2 ? 0.5 : 0.0);
+            // Each wing is modelled in place and turns about its root, the pivot; fore and hind
+            // wings beat out of step.
+            const Vec root = roots[w] * kDragonflySize;
+            Motion beat = Beat(root, 5, 32, 3, frames, w >= 2 ? 0.5 : 0.0);
             if (w % 2 == 0)
                 for (Key& key : beat.keys) key.values[5] = -key.values[5];
-            s.Add(Item(wings[w], std::move(beat), number));
+            s.Add(Item(wings[w], std::move(beat), number, root));
         }
     }
 
@@ -269,10 +271,13 @@ void Fluga1(SceneSet& set, int frames) {
         return Vec{-9 + 18 * t, 1.2 * std::sin(t * 3.0), 8 + 5 * std::sin(t * 2.4)};
     };
     const int craft = s.Add(Item(set.Object("rotorcraft", RotorcraftBody()), Flight(route, frames, 5, 2.0)));
-    // Rotors modelled at the origin: placed at their hubs, turning about them.
-    s.Add(Item(set.Object("mainrotor", Rotor(4, 3.1, 0.24, 0.14)), Spin({0, 1.02, 0.1}, 3, 41, frames), craft));
-    Motion tail = Spin({0.2, 0.3, -4.1}, 4, 67, frames, {0, 0, 90});
-    s.Add(Item(set.Object("tailrotor", Rotor(2, 0.6, 0.1, 0.06)), std::move(tail), craft));
+    // Rotors modelled in place on the craft, each turning about its hub, the pivot.
+    const Vec mainHub{0, 1.02, 0.1}, tailHub{0.2, 0.3, -4.1};
+    Model mainRotor = Rotor(4, 3.1, 0.24, 0.14), tailRotor = Rotor(2, 0.6, 0.1, 0.06);
+    mainRotor.Transform(At(mainHub));
+    tailRotor.Transform(At(tailHub, RotZ(90)));  // its disc upright, across the boom
+    s.Add(Item(set.Object("mainrotor", mainRotor), Spin(mainHub, 3, 41, frames), craft, mainHub));
+    s.Add(Item(set.Object("tailrotor", tailRotor), Spin(tailHub, 4, 67, frames), craft, tailHub));
 
     // The drone circles the craft on a turning null.
     const int orbit = s.Add(Item("", Spin({0, 0, 0}, 3, -5.5, frames), craft));
@@ -283,7 +288,7 @@ void Fluga1(SceneSet& set, int frames) {
     s.lights.push_back(search);
     LightDef beacon = PointLight("Beacon", {255, 40, 40}, 2.0, {0, 0.9, -3.2}, true);
     beacon.parent = craft;
-    beacon.intensity = Envelope({{0, 2}, {8, 0}, {15, 2}}, kEndRepeat);
+    beacon.intensity = EnvelopeOf({{0, 2}, {8, 0}, {15, 2}}, kEndRepeat);
     s.lights.push_back(beacon);
     s.lights.push_back(DistantLight("Night", {110, 130, 220}, 1.2, 20, 30));
     s.lights.push_back(DistantLight("CityGlow", {255, 160, 90}, 0.8, 160, -40));
@@ -362,7 +367,7 @@ void Fluga2(SceneSet& set, int frames) {
         for (int f = 0, i = 0; f <= frames; f += half, ++i) beat.Add(f, i % 2 ? 1.0 : 0.0);
         manta.metamorph = std::move(beat);
         manta.morphTarget = targetNumber;
-        if (k == 0) manta.dissolve = Envelope({{0, 1}, {25, 0}, {frames - 30, 0}, {frames, 1}});
+        if (k == 0) manta.dissolve = EnvelopeOf({{0, 1}, {25, 0}, {frames - 30, 0}, {frames, 1}});
         s.Add(std::move(manta));
     }
 

@@ -100,6 +100,8 @@ std::string CheckModel(const Model& model) {
         for (int p : f.points)
             if (p < 0 || static_cast<size_t>(p) >= model.points.size())
                 return "polygon " + std::to_string(i + 1) + " uses a point that does not exist";
+        // The rasterizer fills convex polygons: a bent one could fold over on screen.
+        if (Unflatness(model, f) > 1e-5) return "polygon " + std::to_string(i + 1) + " is not flat";
     }
     for (const Vec& p : model.points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "has a point that is not finite";

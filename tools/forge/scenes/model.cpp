@@ -2,6 +2,7 @@
 #include "tools/forge/scenes/model.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace forge3d {
 
@@ -60,6 +61,15 @@ Vec FaceCentre(const Model& model, const Face& face) {
     Vec sum;
     for (int p : face.points) sum = sum + model.points[static_cast<size_t>(p)];
     return sum * (1.0 / static_cast<double>(face.points.size()));
+}
+
+double Unflatness(const Model& model, const Face& face) {
+    if (face.points.size() < 4) return 0;
+    const Vec n = Normalised(FaceNormal(model, face));
+    const Vec a = model.points[static_cast<size_t>(face.points.front())];
+    double worst = 0;
+    for (int p : face.points) worst = std::max(worst, std::fabs(Dot(model.points[static_cast<size_t>(p)] - a, n)));
+    return worst;
 }
 
 }  // namespace forge3d

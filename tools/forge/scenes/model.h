@@ -71,5 +71,7 @@ struct Model {
 // (a - b) × (a - c) for the face's first, second and last corner, unnormalised.
 Vec FaceNormal(const Model& model, const Face& face);
 Vec FaceCentre(const Model& model, const Face& face);
+// The largest distance of a corner from the plane of the first, second and last corner.
+double Unflatness(const Model& model, const Face& face);
 
 }  // namespace forge3d

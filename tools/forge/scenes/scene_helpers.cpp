@@ -61,7 +61,7 @@ LightDef SpotLight(const std::string& name, std::array<int, 3> colour, double in
     return l;
 }
 
-Motion Envelope(std::initializer_list<std::pair<int, double>> keys, int endBehaviour) {
+Motion EnvelopeOf(std::initializer_list<std::pair<int, double>> keys, int endBehaviour) {
     Motion m;
     m.channels = 1;
     m.endBehaviour = endBehaviour;

@@ -29,7 +29,7 @@ LightDef SpotLight(const std::string& name, std::array<int, 3> colour, double in
                    bool flare = false);
 
 // A 1-channel envelope through (frame, value) keys.
-Motion Envelope(std::initializer_list<std::pair<int, double>> keys, int endBehaviour = kEndStop);
+Motion EnvelopeOf(std::initializer_list<std::pair<int, double>> keys, int endBehaviour = kEndStop);
 
 // Surfaces.
 SurfaceDef Planar(const std::string& name, const std::string& image, int axis, Vec size, Vec centre = {});

@@ -179,9 +179,16 @@ void AddTube(Model& m, int surface, const std::vector<Ring>& rings, int sides, d
         const Vec mid = (rings[i].centre + rings[i + 1].centre) * 0.5;
         for (int k = 0; k < sides; ++k) {
             const int k1 = (k + 1) % sides;
-            Face probe{{ids[i][static_cast<size_t>(k)], ids[i][static_cast<size_t>(k1)],
-                        ids[i + 1][static_cast<size_t>(k1)], ids[i + 1][static_cast<size_t>(k)]}, surface};
-            m.AddFaceFacing(probe.points, surface, FaceCentre(m, probe) - mid);
+            const int a = ids[i][static_cast<size_t>(k)], b = ids[i][static_cast<size_t>(k1)];
+            const int c = ids[i + 1][static_cast<size_t>(k1)], d = ids[i + 1][static_cast<size_t>(k)];
+            Face probe{{a, b, c, d}, surface};
+            if (Unflatness(m, probe) < 1e-9) {
+                m.AddFaceFacing(probe.points, surface, FaceCentre(m, probe) - mid);
+                continue;
+            }
+            // Rings tilted against each other: a bent quad would not stay convex on screen.
+            for (const Face& half : {Face{{a, b, c}, surface}, Face{{a, c, d}, surface}})
+                m.AddFaceFacing(half.points, surface, FaceCentre(m, half) - mid);
         }
     }
     // Rounded ends: a pole beyond each end ring.

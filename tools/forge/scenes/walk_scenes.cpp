@@ -236,7 +236,7 @@ void Walk3(SceneSet& set, const std::string& walker, const Figure& figure, const
     Motion path = AlongPath([](double d) { return Vec{0.15 * std::sin(d * 0.3), 0, d}; }, style.Speed(), frames, kBoneStep * 5);
     const Motion walkPath = path;
     ObjectDef figureObject = FigureObject(figure, walker, std::move(path), WalkingBones(figure, style, frames, kBoneStep, 0.1, kEndStop));
-    figureObject.dissolve = Envelope({{0, 0}, {frames - 45, 0}, {frames - 5, 1}});
+    figureObject.dissolve = EnvelopeOf({{0, 0}, {frames - 45, 0}, {frames - 5, 1}});
     s.Add(std::move(figureObject));
 
     s.lights.push_back(DistantLight("Dusk", {255, 150, 90}, 1.3, 180, 12));
