@@ -60,6 +60,16 @@ void MoveBlobBall(BlobBall& ball, double t, float t0) {
     else if (height < -10) ball.started = 1;  // y keeps its value this frame
 }
 
+int GatherFieldBalls(const std::vector<BlobBall>& balls, float (*positions)[3]) {
+    int inside = 0;
+    for (const BlobBall& ball : balls)
+        if (ball.y > -10 && ball.y < 10 && inside < kBlobBalls) {
+            positions[inside][0] = ball.x, positions[inside][1] = ball.y, positions[inside][2] = ball.z;
+            ++inside;
+        }
+    return inside;
+}
+
 float BouncingLayer(int k) {
     float w = 1, step = 1;
     for (int i = 0; i < k; ++i) {
@@ -144,13 +154,7 @@ void DrawBouncingScene(BouncingBlobsState& state) {
     const bool approx = Has3DNow != 0;
     CopyFieldValues(state.base, state.work);
     float positions[kBlobBalls][3];
-    int inside = 0;
-    for (const BlobBall& ball : state.balls)
-        if (ball.y > -10 && ball.y < 10 && inside < kBlobBalls) {
-            positions[inside][0] = ball.x, positions[inside][1] = ball.y, positions[inside][2] = ball.z;
-            ++inside;
-        }
-    AddBallsBy(approx, state.work, positions, inside);
+    AddBallsBy(approx, state.work, positions, GatherFieldBalls(state.balls, positions));
     const int n = PolygoniseBy(approx, state.work, state.triangles.data(), kBouncingTriangles);
     state.lastTriangles = n;
 

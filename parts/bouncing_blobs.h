@@ -41,6 +41,10 @@ BlobBall MakeBlobBall();
 // below -10, s = sin(freqY t + phaseY) in single precision; then bouncing at 25 s^10 - 11.
 void MoveBlobBall(BlobBall& ball, double t, float t0);
 
+// The positions of the balls inside the field, -10 < y < 10 (both strict), in ball order, at
+// most kBlobBalls of them; returns how many.
+int GatherFieldBalls(const std::vector<BlobBall>& balls, float (*positions)[3]);
+
 // Field geometry: 20 x 20 x 20 points from (-11, -9, -11), step 1.
 inline constexpr int kBouncingField = 20;
 // The base field's value on height layer k (0 ... 19): 1.4 x 1.0001 / w, w = 1, 2, ... 10, 9,

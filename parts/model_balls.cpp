@@ -40,11 +40,6 @@ Vec3 Apply(const std::array<float, 9>& m, Vec3 p, float dx, float dy, float dz) 
             float(X(m[6]) * p.x + X(m[7]) * p.y + X(m[8]) * p.z + dz)};
 }
 
-// (trunc(8388608 g) + 8388608) & 16777215: 16.16 texels, 128 for a zero gradient, wrapping.
-float BallTexel(float gradient) {
-    return float((uint32_t(TruncToInt32(double(gradient) * 8388608)) + 8388608u) & 16777215u);
-}
-
 // After an object is drawn: the lead's distance, and the angles on by 80 dt x (0.045, 0.013, 0.027).
 void TurnMacObject(MacObject& object, float z, float dt) {
     object.z = z;
@@ -70,7 +65,7 @@ void DrawBallTriangles(const FieldTriangle* triangles, int count, const std::arr
             // The field's box stretched to the model's size.
             const Vec3 p{float(X(f.x) + X(0.5)), float(X(1.5) * f.y - X(0.5)), float(X(1.5) * f.z - X(0.5))};
             const Vec3 q = Apply(m, p, 0, 0, z);
-            list.vertex[c] = {q.x, q.y, q.z, BallTexel(f.gx), BallTexel(f.gy)};
+            list.vertex[c] = {q.x, q.y, q.z, ModelBallTexel(f.gx), ModelBallTexel(f.gy)};
         }
         if (ClipBlob(list) < 3) continue;
         ProjectAndDraw(list, job, kCentre);
@@ -78,6 +73,12 @@ void DrawBallTriangles(const FieldTriangle* triangles, int count, const std::arr
 }
 
 }  // namespace
+
+// 8388608 = 2^23: the product is exact in double precision; a non-finite or out-of-range one
+// truncates to the integer indefinite, so an infinite gradient gives 128 texels.
+float ModelBallTexel(float gradient) {
+    return float((uint32_t(TruncToInt32(double(gradient) * 8388608)) + 8388608u) & 16777215u);
+}
 
 std::array<float, 9> ModelMatrix(float a, float b, float c) {
     const float sa = float(std::sin(X(a))), ca = float(std::cos(X(a)));

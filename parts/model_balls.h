@@ -32,6 +32,10 @@ inline constexpr int kModelFieldX = 21, kModelFieldY = 12, kModelFieldZ = 12;
 // y index j is in 2 ... 9; 0 elsewhere.
 void FillModelBallsBase(MetaballField& field);
 
+// A ball vertex's texture coordinate from its gradient: (trunc(8388608 g) + 8388608) & 16777215,
+// 16.16 texels, 128 for a zero gradient, wrapping every 256.
+float ModelBallTexel(float gradient);
+
 // Turns the object by its angles and moves it to its position (every point's transformed
 // position), then draws each triangle whose rotated normal's z is at most 0.1 through the
 // job (clipped, projected about column 160). Every drawn triangle takes two ShowRandom draws
