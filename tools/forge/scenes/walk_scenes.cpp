@@ -151,8 +151,8 @@ void Walk1(SceneSet& set, const std::string& walker, const Figure& figure, const
     s.camera = Track(
         [&](double f) {
             const double d = style.Speed() * f;
-            const Vec ahead = route(d + 3.6);
-            return ahead + Vec{1.2 * std::sin(f / frames * 3.0), 0.75, 0};
+            const Vec ahead = route(d + 4.8);
+            return ahead + Vec{1.4 * std::sin(f / frames * 3.0), 1.0, 0};
         },
         [&](double f) { return Chest(walkPath, f) + Vec{0, 0.1, 0}; }, frames, kCameraStep);
     set.Scene(s);
@@ -182,7 +182,7 @@ void Walk2(SceneSet& set, const std::string& walker, const Figure& figure, const
     Model beam;
     AddBox(beam, beam.AddSurface(Planar("Lintel", "stone.jpg", kAxisX, {1.5, 1.5, 1.5})), {0.6, 0.4, 60}, At({0, 3.62, 0}));
     const std::string beamPath = set.Object("lintel", beam);
-    for (double x : {-2.1, 2.1}) {
+    for (double x : {-2.6, 2.6}) {
         for (int i = -4; i * spacing < 36; ++i) s.Add(Prop(columnPath, {x, 0, i * spacing}));
         s.Add(Prop(beamPath, {x, 0, 14}));
     }
@@ -199,13 +199,14 @@ void Walk2(SceneSet& set, const std::string& walker, const Figure& figure, const
     lantern.parent = walkerNumber;
     s.lights.push_back(lantern);
 
-    Motion camera;
-    camera.endBehaviour = kEndRepeat;
-    const Vec eye{1.5, 1.45, -3.2};
-    const Vec hpb = LookAt(eye, start + Vec{-0.1, 1.1, 1.5});
-    camera.Add(0, eye, hpb).linear = true;
-    camera.Add(frames, eye + Vec{0, 0, loop}, hpb).linear = true;
-    s.camera = camera;
+    // The camera keeps pace with the figure and sways from one side of it to the other and
+    // back, so that its last key is its first one loop further on.
+    s.camera = Track(
+        [&](double f) {
+            const double a = 2 * kPi * f / frames;
+            return start + Vec{0.2 + 1.3 * std::cos(a), 1.45 + 0.25 * std::sin(2 * a), -3.2 + loop * f / frames};
+        },
+        [&](double f) { return start + Vec{-0.1, 1.1, 1.5 + loop * f / frames}; }, frames, frames / 8, kEndRepeat);
     set.Scene(s);
 }
 
@@ -244,7 +245,7 @@ void Walk3(SceneSet& set, const std::string& walker, const Figure& figure, const
     s.lights.push_back(PointLight("Beacon", {255, 230, 180}, 6.0, {0, 3.0, distance + 2}, true));
 
     s.camera = Track(
-        [&](double f) { const double t = f / frames; return Vec{-1.2 + 1.6 * t, 1.3 + 2.2 * t * t, -3.4 + distance * 0.55 * t}; },
+        [&](double f) { const double t = f / frames; return Vec{-1.2 + 1.6 * t, 1.3 + 3.4 * t * t, -3.4 + distance * 0.3 * t}; },
         [&](double f) { return Chest(walkPath, f) + Vec{0, -0.2, 1.0}; }, frames, kCameraStep);
     set.Scene(s);
 }
