@@ -18,6 +18,10 @@ constexpr std::array kPictures = {
     PictureEntry{"desert", 256, 256, U::Texture, "ray-traced floor"},
     PictureEntry{"water", 256, 256, U::Texture, "ray-traced ceiling"},
     PictureEntry{"mcubes", 256, 256, U::Texture, "scene metaball mesh, mapped by surface gradient"},
+    PictureEntry{"suit", 256, 256, U::Texture, "walking figure's body suit (cylindrical, twice around)"},
+    PictureEntry{"tiles", 256, 256, U::Texture, "marble colonnade floor"},
+    PictureEntry{"stone", 256, 256, U::Texture, "sandstone columns, plinths, lintels and the credits pedestal"},
+    PictureEntry{"planet", 256, 256, U::Texture, "globe of the credits scene (spherical, once around)"},
     PictureEntry{"greets", 256, 256, U::Added, "greetings square, clamped, added over the backdrop"},
     // Full-screen pictures.
     PictureEntry{"fader01", 320, 200, U::Backdrop, "opening walk cross-fade"},

@@ -226,6 +226,129 @@ bool MakeMcubes(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
+// suit: a close-fitting body suit laid flat, wrapped twice around the body (u) and once down
+// it (v): dark blue-grey twill with a fine grain and soft folds, glowing cyan seams running
+// down at four places across the width, a chest band at 25 % and a belt at 55 % of the height.
+bool MakeSuit(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        // Twill: diagonal ribs 2 px apart (64 across the tile in both directions, so it repeats).
+        const double rib = 0.5 + 0.5 * Sin(kTwoPi * 64.0 * (u + v));
+        const double cross = 0.5 + 0.5 * Sin(kTwoPi * 128.0 * u);
+        const double grain = noise::Value(u * 128.0, v * 128.0, 128, 111);
+        const double fold = noise::FbmAniso(u, v, 8, 2, 4, 0.5, 112);   // long vertical creases
+        Rgb col = Mix(Hex(0x141A26), Hex(0x2C3648), 0.45 * rib + 0.2 * cross + 0.35 * grain);
+        col = col * (0.85 + 0.3 * fold);
+        // Seams at u = 1/8, 3/8, 5/8, 7/8; |d| in pixels from the nearest one.
+        const double ds = std::fabs(WrapDelta(u - 0.125, 0.25)) * N;
+        const double seamCore = Smoothstep(1.3, 0.3, ds);
+        const double seamGlow = Exp(-ds * ds * 0.08);
+        // Bands: 8 px chest band centred at 25 %, 12 px belt at 55 %.
+        const double dc = std::fabs(v - 0.25) * N, db = std::fabs(v - 0.55) * N;
+        const double band = std::max(Smoothstep(4.5, 3.0, dc), Smoothstep(6.5, 5.0, db));
+        const double bandGlow = std::max(Exp(-dc * dc * 0.03), Exp(-db * db * 0.02));
+        // The bands are bright cyan plates with a faint stripe and darker rims.
+        Rgb bandCol = Mix(Hex(0x38D8F0), Hex(0xC8FAFF), 0.5 + 0.5 * Sin(kTwoPi * 32.0 * u) * 0.4);
+        col = col + Hex(0x1070A0) * (0.5 * seamGlow + 0.45 * bandGlow);
+        col = Mix(col, Hex(0x70F4FF), seamCore);
+        return Mix(col, bandCol, band);
+    });
+    return true;
+}
+
+// Marble: cloudy ground with soft veins; `seed` picks the pattern. (u, v) spans one tile.
+double MarbleVein(double u, double v, uint32_t seed) {
+    const double t = noise::Fbm(u, v, 4, 5, 0.55, seed);
+    const double r = 1.0 - std::fabs(Sin(kTwoPi * (2.0 * u + 3.0 * v) + 6.0 * t));
+    return PowInt(r, 12);
+}
+
+// tiles: a polished marble floor, a 2 x 2 checkerboard of cream and slate squares with soft
+// veins, thin dark joints with a slight bevel, and a faint sheen.
+bool MakeTiles(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const bool cream = (u < 0.5) == (v < 0.5);
+        const double cloud = 0.5 + 0.5 * noise::Fbm(u, v, 3, 5, 0.55, cream ? 121 : 122);
+        const double vein = MarbleVein(u, v, cream ? 123 : 124);
+        const double fine = PowInt(1.0 - std::fabs(noise::Fbm(u, v, 8, 4, 0.5, 125)), 20);
+        Rgb col = cream ? Ramp({{0.0, Hex(0xCFC2A4)}, {0.6, Hex(0xE8DEC6)}, {1.0, Hex(0xF6F0E2)}}, cloud)
+                        : Ramp({{0.0, Hex(0x363E48)}, {0.6, Hex(0x4E5864)}, {1.0, Hex(0x66707C)}}, cloud);
+        Rgb veinCol = cream ? Hex(0x8A7C68) : Hex(0xC8D0D8);
+        col = Mix(col, veinCol, 0.7 * vein + 0.25 * fine);
+        // Joints along u, v = 0 and 0.5: dj in pixels from the nearest.
+        const double dj = std::min(std::fabs(WrapDelta(u, 0.5)), std::fabs(WrapDelta(v, 0.5))) * N;
+        const double bevel = Smoothstep(4.0, 1.5, dj);
+        col = col * (1.0 - 0.18 * bevel);
+        return Mix(col, Hex(0x18161A), Smoothstep(1.6, 0.6, dj));
+    });
+    return true;
+}
+
+// stone: weathered sandstone, ochre and buff with faint horizontal strata, dark and light
+// speckles and a few shallow chips, lit from the upper left as a height field.
+bool MakeStone(GenContext&, Canvas& c, std::string&) {
+    Mask h(N, N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const double u = (x + 0.5) / N, v = (y + 0.5) / N;
+            double height = 1.5 * noise::Fbm(u, v, 8, 5, 0.55, 131);
+            // Chips: shallow round pits in about a fifth of the cells of a 5 x 5 grid.
+            const noise::Cell cell = noise::Worley(u, v, 5, 132);
+            if (noise::Hash01(int(cell.id & 4095), 0, 0, 133) < 0.2) height -= 3.0 * Smoothstep(0.32, 0.18, cell.f1);
+            h.at(x, y) = height;
+        }
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const double u = (x + 0.5) / N, v = (y + 0.5) / N;
+            const gen::Light l = gen::LightAt(h, x, y, 1.0, {-0.6, -0.6, 0.55}, 16, true);
+            const double warp = noise::Fbm(u, v, 2, 4, 0.5, 134);
+            const double strata = 0.5 + 0.5 * Sin(kTwoPi * (7.0 * v + 0.6 * warp));
+            const double tone = 0.5 + 0.5 * noise::Fbm(u, v, 3, 5, 0.6, 135);
+            Rgb col = Ramp({{0.0, Hex(0x9C6A34)}, {0.5, Hex(0xC8964E)}, {1.0, Hex(0xE2C48A)}},
+                           Clamp01(0.7 * tone + 0.3 * strata));
+            col = col * (0.9 + 0.12 * PowInt(strata, 3));
+            const double sp = noise::Hash01(x, y, 0, 136);
+            if (sp < 0.04) col = col * 0.7;
+            else if (sp > 0.97) col = col * 1.12;
+            col = col * (0.55 + 0.55 * l.diffuse) + Hex(0xFFF0D8) * (0.05 * l.specular);
+            c.at(x, y) = col;
+        }
+    return true;
+}
+
+// planet: an imaginary world, longitude across (repeats, so the left and right edges meet) and
+// latitude down: deep oceans, green and ochre continents with ragged coasts, polar ice at the
+// top and bottom rows and wisps of cloud.
+bool MakePlanet(GenContext&, Canvas& c, std::string&) {
+    Shade(c, [](double u, double v) {
+        const double lat = std::fabs(v - 0.5) * 2.0;   // 0 at the equator, 1 at the poles
+        // Land: two low-frequency lobes plus ragged detail; above 0.08 is land.
+        const double base = noise::Fbm(u, v, 2, 2, 0.5, 141);
+        const double detail = noise::Fbm(u, v, 8, 5, 0.55, 142);
+        const double height = base + 0.3 * detail - 0.1 * lat;
+        const double coast = 0.06;
+        Rgb col;
+        if (height < coast) {
+            const double depth = Clamp01((coast - height) / 0.35);
+            col = Ramp({{0.0, Hex(0x2A78B8)}, {0.25, Hex(0x0E4C94)}, {1.0, Hex(0x061E58)}}, depth);
+        } else {
+            const double moist = 0.5 + 0.5 * noise::Fbm(u, v, 4, 4, 0.5, 143);
+            const double up = Clamp01((height - coast) / 0.3);
+            Rgb green = Mix(Hex(0x2E6A28), Hex(0x4C8A34), moist);
+            Rgb ochre = Mix(Hex(0xB0803C), Hex(0xD0A860), up);
+            col = Mix(green, ochre, Smoothstep(0.45, 0.3, moist + 0.2 * lat));
+            col = Mix(col, Hex(0x8A7460), Smoothstep(0.55, 0.9, up) * 0.6);   // highlands
+        }
+        // Polar ice with a ragged edge.
+        const double ice = Smoothstep(0.78, 0.84, lat + 0.08 * noise::Fbm(u, v, 6, 4, 0.5, 144));
+        col = Mix(col, Hex(0xEEF4FA), ice);
+        // Cloud wisps: stretched along the longitude.
+        const double cl = noise::FbmAniso(u, v, 4, 12, 5, 0.55, 145);
+        const double cloud = Smoothstep(0.1, 0.45, cl) * 0.8;
+        return Mix(col, Hex(0xF6F8FC), cloud);
+    });
+    return true;
+}
+
 }  // namespace
 
 void AddTextureRecipes(std::vector<PictureRecipe>& out) {
@@ -238,4 +361,8 @@ void AddTextureRecipes(std::vector<PictureRecipe>& out) {
     out.push_back({"desert", N, N, MakeDesert});
     out.push_back({"water", N, N, MakeWater});
     out.push_back({"mcubes", N, N, MakeMcubes});
+    out.push_back({"suit", N, N, MakeSuit});
+    out.push_back({"tiles", N, N, MakeTiles});
+    out.push_back({"stone", N, N, MakeStone});
+    out.push_back({"planet", N, N, MakePlanet});
 }
