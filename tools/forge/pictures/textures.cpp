@@ -291,9 +291,9 @@ bool MakeStone(GenContext&, Canvas& c, std::string&) {
         for (int x = 0; x < N; ++x) {
             const double u = (x + 0.5) / N, v = (y + 0.5) / N;
             double height = 1.5 * noise::Fbm(u, v, 8, 5, 0.55, 131);
-            // Chips: shallow round pits in about a fifth of the cells of a 5 x 5 grid.
+            // Chips: shallow round pits in about a third of the cells of a 5 x 5 grid.
             const noise::Cell cell = noise::Worley(u, v, 5, 132);
-            if (noise::Hash01(int(cell.id & 4095), 0, 0, 133) < 0.2) height -= 3.0 * Smoothstep(0.32, 0.18, cell.f1);
+            if (noise::Hash01(int(cell.id & 4095), 0, 0, 133) < 0.3) height -= 4.0 * Smoothstep(0.36, 0.2, cell.f1);
             h.at(x, y) = height;
         }
     for (int y = 0; y < N; ++y)
@@ -301,13 +301,13 @@ bool MakeStone(GenContext&, Canvas& c, std::string&) {
             const double u = (x + 0.5) / N, v = (y + 0.5) / N;
             const gen::Light l = gen::LightAt(h, x, y, 1.0, {-0.6, -0.6, 0.55}, 16, true);
             const double warp = noise::Fbm(u, v, 2, 4, 0.5, 134);
-            const double strata = 0.5 + 0.5 * Sin(kTwoPi * (7.0 * v + 0.6 * warp));
+            const double strata = 0.5 + 0.5 * Sin(kTwoPi * (9.0 * v + 0.25 * warp));
             const double tone = 0.5 + 0.5 * noise::Fbm(u, v, 3, 5, 0.6, 135);
             Rgb col = Ramp({{0.0, Hex(0x9C6A34)}, {0.5, Hex(0xC8964E)}, {1.0, Hex(0xE2C48A)}},
                            Clamp01(0.7 * tone + 0.3 * strata));
             col = col * (0.9 + 0.12 * PowInt(strata, 3));
             const double sp = noise::Hash01(x, y, 0, 136);
-            if (sp < 0.04) col = col * 0.7;
+            if (sp < 0.025) col = col * 0.72;
             else if (sp > 0.97) col = col * 1.12;
             col = col * (0.55 + 0.55 * l.diffuse) + Hex(0xFFF0D8) * (0.05 * l.specular);
             c.at(x, y) = col;
@@ -328,22 +328,22 @@ bool MakePlanet(GenContext&, Canvas& c, std::string&) {
         const double coast = 0.06;
         Rgb col;
         if (height < coast) {
-            const double depth = Clamp01((coast - height) / 0.35);
+            const double depth = Clamp01((coast - base) / 0.3);
             col = Ramp({{0.0, Hex(0x2A78B8)}, {0.25, Hex(0x0E4C94)}, {1.0, Hex(0x061E58)}}, depth);
         } else {
             const double moist = 0.5 + 0.5 * noise::Fbm(u, v, 4, 4, 0.5, 143);
             const double up = Clamp01((height - coast) / 0.3);
             Rgb green = Mix(Hex(0x2E6A28), Hex(0x4C8A34), moist);
             Rgb ochre = Mix(Hex(0xB0803C), Hex(0xD0A860), up);
-            col = Mix(green, ochre, Smoothstep(0.45, 0.3, moist + 0.2 * lat));
+            col = Mix(green, ochre, Smoothstep(0.55, 0.4, moist + 0.2 * lat));
             col = Mix(col, Hex(0x8A7460), Smoothstep(0.55, 0.9, up) * 0.6);   // highlands
         }
         // Polar ice with a ragged edge.
-        const double ice = Smoothstep(0.78, 0.84, lat + 0.08 * noise::Fbm(u, v, 6, 4, 0.5, 144));
+        const double ice = Smoothstep(0.84, 0.88, lat + 0.08 * noise::Fbm(u, v, 6, 4, 0.5, 144));
         col = Mix(col, Hex(0xEEF4FA), ice);
         // Cloud wisps: stretched along the longitude.
         const double cl = noise::FbmAniso(u, v, 4, 12, 5, 0.55, 145);
-        const double cloud = Smoothstep(0.1, 0.45, cl) * 0.8;
+        const double cloud = Smoothstep(0.2, 0.5, cl) * 0.75;
         return Mix(col, Hex(0xF6F8FC), cloud);
     });
     return true;
