@@ -51,17 +51,8 @@ std::vector<TimelineModule> Timeline() {
     return modules;
 }
 
-class WholeShow : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        run_ = new ProgramRun(RunProgram({"--headless", "--fps", "60", "--log", "--data", kData}));
-    }
-    static void TearDownTestSuite() { delete run_; }
-    static ProgramRun* run_;
-};
-ProgramRun* WholeShow::run_ = nullptr;
-
-TEST_F(WholeShow, PlaysToTheBanner) {
+// The checks below each read one run of the whole show.
+void PlaysToTheBanner(const ProgramRun* run_) {
     EXPECT_EQ(run_->status, 0) << run_->err;
     const std::string banner = " RU99 demo by ZRQ \n\r";
     ASSERT_GE(run_->out.size(), banner.size());
@@ -69,7 +60,7 @@ TEST_F(WholeShow, PlaysToTheBanner) {
     EXPECT_EQ(run_->err, "");
 }
 
-TEST_F(WholeShow, PartsEndByTheirMarksAndTimes) {
+void PartsEndByTheirMarksAndTimes(const ProgramRun* run_) {
     std::vector<LogLine> log = ParseLog(run_->out);
     std::vector<TimelineModule> modules = Timeline();
     size_t at = 0;
@@ -106,7 +97,7 @@ TEST_F(WholeShow, PartsEndByTheirMarksAndTimes) {
                                }));
 }
 
-TEST_F(WholeShow, SyncChangesFollowTheTable) {
+void SyncChangesFollowTheTable(const ProgramRun* run_) {
     std::vector<LogLine> log = ParseLog(run_->out);
     for (const TimelineModule& m : Timeline()) {
         SCOPED_TRACE(m.file);
@@ -139,9 +130,24 @@ TEST_F(WholeShow, SyncChangesFollowTheTable) {
     }
 }
 
-TEST_F(WholeShow, TwoRunsPrintTheSameLog) {
-    ProgramRun again = RunProgram({"--headless", "--fps", "60", "--log", "--data", kData});
-    EXPECT_EQ(again.out, run_->out);
+// One run of the whole show is checked against the timeline; a second must print the same.
+TEST(WholeShow, PlaysByTheTimelineTheSameEveryTime) {
+    const std::vector<std::string> args = {"--headless", "--fps", "60", "--log", "--data", kData};
+    ProgramRun first = RunProgram(args);
+    {
+        SCOPED_TRACE("banner");
+        PlaysToTheBanner(&first);
+    }
+    {
+        SCOPED_TRACE("part ends");
+        PartsEndByTheirMarksAndTimes(&first);
+    }
+    {
+        SCOPED_TRACE("sync changes");
+        SyncChangesFollowTheTable(&first);
+    }
+    ProgramRun again = RunProgram(args);
+    EXPECT_EQ(again.out, first.out);
 }
 
 // Data folders with one thing wrong: each ends with its one-line reason and status 1.
