@@ -1,15 +1,20 @@
-// One frame of the scene parts finished so far (the fly scenes), beside memcpy of one frame.
+// One frame of each scene part (opening walk, fly scenes, credits with its ripple backdrop, poem
+// walk and its caption), the credits' ripple field alone, beside memcpy of one frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "assets/archive.h"
 #include "assets/datafiles.h"
+#include "parts/credits.h"
 #include "parts/fly_scenes.h"
+#include "parts/opening_walk.h"
+#include "parts/poem_walk.h"
 #include "render/driver.h"
-#include "screenops/blur.h"
+#include "screenops/grid.h"
 #include "screenops/scaledsprite.h"
 #include "show/clock.h"
 #include "show/show.h"
@@ -36,8 +41,10 @@ void StartUp() {
     InstallRenderDriver(nullptr);
     Driver.open(320, 200, FrameBuffer);
     SetScaledSpriteClip(320, 200);
-    SetupBlur(320, 200);  // the opening walk's precalc sets it up in the show
+    PrecalcOpeningWalk();
     PrecalcFlyScenes();
+    PrecalcCredits();
+    PrecalcPoemWalk();
 }
 
 void Memcpy(benchmark::State& state) {
@@ -49,7 +56,20 @@ void Memcpy(benchmark::State& state) {
 }
 BENCHMARK(Memcpy);
 
-// Frames cycle through the middle of the scene so every iteration draws its objects.
+// Frames cycle through the middle of the scene so every iteration draws figures.
+void OpeningWalkFrame(benchmark::State& state) {
+    StartUp();
+    OpeningRun run;
+    run.previous = ShowClock = 2.0;
+    for (auto _ : state) {
+        if (run.frame > 60 || run.frame < 20) StartOpeningScene(run, 1), run.frame = 20;
+        ShowClock += kFrame;
+        DrawOpeningFrame(run);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(OpeningWalkFrame);
+
 void FlyScenesFrame(benchmark::State& state, int scene) {
     StartUp();
     FlyRun run;
@@ -63,5 +83,56 @@ void FlyScenesFrame(benchmark::State& state, int scene) {
 }
 BENCHMARK_CAPTURE(FlyScenesFrame, fluga0, 0);
 BENCHMARK_CAPTURE(FlyScenesFrame, fluga3, 3);
+
+void CreditsFrame(benchmark::State& state) {
+    StartUp();
+    CreditsRun run;
+    ShowClock = 2.0;
+    StartCredits(run);
+    for (auto _ : state) {
+        if (run.frame > 60 || run.frame < 20) run.frame = 20;
+        DrawCreditsBackdrop(run);
+        ShowClock += kFrame;
+        DrawCreditsScene(run);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(CreditsFrame);
+
+void CreditsRipples(benchmark::State& state) {
+    auto field = std::make_unique<RippleField>();
+    auto grid = std::make_unique<TextureGrid>();
+    double clock = 2.0;
+    for (auto _ : state) {
+        clock += kFrame;
+        FillRipples(*field, clock);
+        FillRippleGrid(*field, *grid);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(CreditsRipples);
+
+void PoemWalkFrame(benchmark::State& state) {
+    StartUp();
+    PoemRun run;
+    run.previous = ShowClock = 2.0;
+    for (auto _ : state) {
+        if (run.frame > 60 || run.frame < 20) StartPoemScene(run, 3), run.frame = 20;
+        ShowClock += kFrame;
+        DrawPoemFrame(run);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(PoemWalkFrame);
+
+void CaptionFrame(benchmark::State& state) {
+    StartUp();
+    ShowClock = 2.0;
+    for (auto _ : state) {
+        DrawCaptionFrame(1.0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(CaptionFrame);
 
 }  // namespace
