@@ -2,6 +2,7 @@
 // frame whose pixels are blends of the two textures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -120,6 +121,21 @@ TEST_F(TwinDrawing, WeightsSpanBothTexturesAcrossTheSurface) {
     // dominate to where B1 and B2 do.
     EXPECT_GE(brightest, 200);
     EXPECT_LE(darkest, 100);
+}
+
+// The approximate field and polygoniser (taken when the processor reports 3DNow!) give nearly
+// the same surface; only the texture is mirrored by the opposite gradient sign.
+TEST_F(TwinDrawing, ApproximateVariantDrawsTheSameSurface) {
+    Draw(0x808080, 0x808080, 0);
+    const auto covered = [&] { return std::count_if(picture_.begin(), picture_.end(), [](uint32_t p) { return p != 0; }); };
+    const long plain = covered();
+    picture_.assign(320 * 200, 0);
+    Has3DNow = 1;
+    Draw(0x808080, 0x808080, 0);
+    Has3DNow = 0;
+    const long approx = covered();
+    EXPECT_GT(plain, 2000);
+    EXPECT_NEAR(double(approx), double(plain), plain * 0.02);
 }
 
 TEST_F(TwinDrawing, DepthTestKeepsTheNearerSurface) {
