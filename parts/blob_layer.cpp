@@ -20,13 +20,15 @@ int PolygoniseBy(bool approx, const MetaballField& field, FieldTriangle* triangl
     return approx ? PolygoniseFieldApprox(field, triangles, maximum) : PolygoniseField(field, triangles, maximum);
 }
 
-Vec3 ViewPoint(const Matrix3& m, float x, float y, float z, float distance) {
-    return {float(X(m.m[0][0]) * x + X(m.m[0][1]) * y + X(m.m[0][2]) * z),
-            float(X(m.m[1][0]) * x + X(m.m[1][1]) * y + X(m.m[1][2]) * z),
-            float(X(m.m[2][0]) * x + X(m.m[2][1]) * y + X(m.m[2][2]) * z + distance)};
+// The rare sums near a rounding boundary, in extended precision as the show formed them.
+float ExtendedDotSlow(float a, float b, float c, float x, float y, float z) {
+    return float(X(a) * x + X(b) * y + X(c) * z);
 }
 
-// The parts' scales have at most 16 significant bits: the product is exact in double precision.
+float ExtendedDotPlusSlow(float a, float b, float c, float x, float y, float z, float d) {
+    return float(X(a) * x + X(b) * y + X(c) * z + d);
+}
+
 float GradientTexel(float gradient, float scale) { return float(TruncToInt32(double(gradient) * scale)); }
 
 int ClipBlob(ClipList<BlobVertex>& list) {

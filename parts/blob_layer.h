@@ -3,6 +3,7 @@
 // into a PolygonJob.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "render/clip.h"
@@ -23,8 +24,37 @@ void CopyFieldValues(const MetaballField& base, MetaballField& work);
 // PolygoniseField or PolygoniseFieldApprox, by the 3DNow! flag.
 int PolygoniseBy(bool approx, const MetaballField& field, FieldTriangle* triangles, int maximum);
 
+// float(a x + b y + c z) and float(a x + b y + c z + d) as extended precision forms and rounds
+// them (left to right). Computed in double precision, where the products are exact and the sums
+// within 2^-51 (|a x| + |b y| + |c z| + |d|) of the exact value; when everything within 2^-49 of
+// that rounds to the same float, it is the extended-precision result, otherwise (and for NaN)
+// the sum is redone in extended precision.
+float ExtendedDotSlow(float a, float b, float c, float x, float y, float z);
+float ExtendedDotPlusSlow(float a, float b, float c, float x, float y, float z, float d);
+
+inline float ExtendedDot(float a, float b, float c, float x, float y, float z) {
+    const double p = double(a) * x, q = double(b) * y, r = double(c) * z;
+    const double sum = p + q + r;
+    const double bound = (std::fabs(p) + std::fabs(q) + std::fabs(r)) * 0x1p-49;
+    if (float(sum - bound) == float(sum + bound)) [[likely]]
+        return float(sum);
+    return ExtendedDotSlow(a, b, c, x, y, z);
+}
+
+inline float ExtendedDotPlus(float a, float b, float c, float x, float y, float z, float d) {
+    const double p = double(a) * x, q = double(b) * y, r = double(c) * z;
+    const double sum = p + q + r + d;
+    const double bound = (std::fabs(p) + std::fabs(q) + std::fabs(r) + std::fabs(double(d))) * 0x1p-49;
+    if (float(sum - bound) == float(sum + bound)) [[likely]]
+        return float(sum);
+    return ExtendedDotPlusSlow(a, b, c, x, y, z, d);
+}
+
 // M·p + (0, 0, distance), formed in extended precision and rounded once per coordinate.
-Vec3 ViewPoint(const Matrix3& m, float x, float y, float z, float distance);
+inline Vec3 ViewPoint(const Matrix3& m, float x, float y, float z, float distance) {
+    return {ExtendedDot(m.m[0][0], m.m[0][1], m.m[0][2], x, y, z), ExtendedDot(m.m[1][0], m.m[1][1], m.m[1][2], x, y, z),
+            ExtendedDotPlus(m.m[2][0], m.m[2][1], m.m[2][2], x, y, z, distance)};
+}
 
 // trunc(scale x g) as the float the parts keep in their clip lists; a non-finite or
 // out-of-range product gives the integer indefinite, -2147483648.

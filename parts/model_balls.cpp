@@ -35,9 +35,8 @@ constexpr float kHalfPi = float(3.14159265358979323846 / 2);
 
 // m·(x, y, z) + (dx, dy, dz), in extended precision, rounded once per coordinate.
 Vec3 Apply(const std::array<float, 9>& m, Vec3 p, float dx, float dy, float dz) {
-    return {float(X(m[0]) * p.x + X(m[1]) * p.y + X(m[2]) * p.z + dx),
-            float(X(m[3]) * p.x + X(m[4]) * p.y + X(m[5]) * p.z + dy),
-            float(X(m[6]) * p.x + X(m[7]) * p.y + X(m[8]) * p.z + dz)};
+    return {ExtendedDotPlus(m[0], m[1], m[2], p.x, p.y, p.z, dx), ExtendedDotPlus(m[3], m[4], m[5], p.x, p.y, p.z, dy),
+            ExtendedDotPlus(m[6], m[7], m[8], p.x, p.y, p.z, dz)};
 }
 
 // After an object is drawn: the lead's distance, and the angles on by 80 dt x (0.045, 0.013, 0.027).
@@ -105,7 +104,7 @@ void DrawMacObject(MacObject& object, PolygonJob& job) {
     for (MacPoint& p : object.points) p.transformed = Apply(r, p.position, object.x, object.y, object.z);
     ClipList<BlobVertex> list;
     for (const MacTriangle& t : object.triangles) {
-        const float facing = float(X(r[6]) * t.normal.x + X(r[7]) * t.normal.y + X(r[8]) * t.normal.z);
+        const float facing = ExtendedDot(r[6], r[7], r[8], t.normal.x, t.normal.y, t.normal.z);
         if (facing > kMacBackFace) continue;
         list.count = 3;
         for (int c = 0; c < 3; ++c) {

@@ -131,6 +131,32 @@ TEST(BallField, PlainPathRoundsHalfwayCasesAsExtendedPrecisionDoes) {
         ASSERT_EQ(std::bit_cast<uint32_t>(one.cells[i].value), std::bit_cast<uint32_t>(many.cells[i].value)) << i;
 }
 
+// The view transform's sums in double precision give the floats extended precision gives,
+// including a sum that double precision alone would round the other way.
+TEST(ExtendedSums, MatchExtendedPrecision) {
+    using L = long double;
+    // (1 + 2^-12)^2 - 2^-11 = 1 + 2^-24 (halfway between two floats), then + 2^-60: extended
+    // precision keeps the 2^-60 and rounds up; a plain double sum would tie to 1.
+    const float a = 1 + 0x1p-12f, b = -0x1p-11f, c = 0x1p-30f;
+    const float expected = float(L(a) * a + L(b) * 1 + L(c) * c);
+    EXPECT_EQ(expected, 1 + 0x1p-23f);
+    EXPECT_NE(float(double(a) * a + double(b) * 1 + double(c) * c), expected);
+    EXPECT_EQ(ExtendedDot(a, b, c, a, 1, c), expected);
+    EXPECT_EQ(ExtendedDotPlus(a, b, 0, a, 1, 0, 0x1p-40f), float(L(a) * a + L(b) + L(0) + L(0x1p-40f)));
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> any(-40, 40), unit(-1, 1);
+    for (int n = 0; n < 200000; ++n) {
+        const float m[3] = {unit(rng), unit(rng), unit(rng)}, p[3] = {any(rng), any(rng), any(rng)}, d = any(rng);
+        ASSERT_EQ(std::bit_cast<uint32_t>(ExtendedDot(m[0], m[1], m[2], p[0], p[1], p[2])),
+                  std::bit_cast<uint32_t>(float(L(m[0]) * p[0] + L(m[1]) * p[1] + L(m[2]) * p[2])));
+        ASSERT_EQ(std::bit_cast<uint32_t>(ExtendedDotPlus(m[0], m[1], m[2], p[0], p[1], p[2], d)),
+                  std::bit_cast<uint32_t>(float(L(m[0]) * p[0] + L(m[1]) * p[1] + L(m[2]) * p[2] + d)));
+    }
+    // Zeros keep their signs as extended precision gives them.
+    EXPECT_EQ(std::bit_cast<uint32_t>(ExtendedDot(0, 0, 0, -1, -1, -1)), std::bit_cast<uint32_t>(float(L(0) * -1 + L(0) * -1 + L(0) * -1)));
+    EXPECT_EQ(std::bit_cast<uint32_t>(ExtendedDot(-0.0f, -0.0f, -0.0f, 1, 1, 1)), 0x80000000u);
+}
+
 // Skipping the clip when all three vertices are inside gives what the clip gives.
 TEST(BlobClip, SkippingTheClipForInsideTrianglesChangesNothing) {
     std::vector<uint32_t> picture(320 * 200);
