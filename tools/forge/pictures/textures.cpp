@@ -20,12 +20,14 @@ double CornerDistance(double u, double v) {
     return Sqrt(dx * dx + dy * dy);
 }
 
-// t001: a cool phong-style environment map with its highlight on the tile corners, so that a zero
-// surface gradient (facing the viewer) lights up: a white core with a four-pointed glint, a
-// cyan ring of dispersion and dark blue between highlights, since it is added to the frame.
+// t001: a cool phong-style environment map with its highlight in the tile's centre: a white core
+// with a four-pointed glint, a cyan ring of dispersion and dark blue between highlights, since it
+// is added to the frame. The parts index it by the field gradient scaled far past one tile, so
+// curved surfaces wrap through it as rings; texel (0, 0), which flat layers and infinite gradients
+// land on (the bouncing blobs' ceiling), stays dark so those show as a faint tint, not a white slab.
 bool MakeT001(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
-        const double dx = WrapDelta(u, 1.0), dy = WrapDelta(v, 1.0);
+        const double dx = WrapDelta(u - 0.5, 1.0), dy = WrapDelta(v - 0.5, 1.0);
         const double r = Sqrt(dx * dx + dy * dy) / 0.5;   // 0 ... 1.41
         const double streak = 0.5 + 0.5 * noise::FbmAniso(u, v, 16, 2, 4, 0.55, 11);
         Rgb col = Ramp({{0.0, Hex(0xFFFFFF)}, {0.07, Hex(0xD0F6FF)}, {0.22, Hex(0x3AA8E8)}, {0.45, Hex(0x1444A0)},
