@@ -152,7 +152,12 @@ int main(int argc, char** argv) {
         }
         if (window) return PlayInWindow(viewer, first, last, step);
 
-        std::filesystem::create_directories(out);
+        std::error_code made;
+        std::filesystem::create_directories(out, made);
+        if (made) {
+            std::fprintf(stderr, "zrqview: cannot make the folder %s: %s\n", out.c_str(), made.message().c_str());
+            return 1;
+        }
         int written = 0;
         for (float frame = first; frame <= last; frame += step) {
             viewer.Render(frame);
