@@ -13,7 +13,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct BoneSpec {
+struct BoneSetup {
     Vec3 restPosition = {};
     Vec3 restDirection = {};
     float restLength = 2;
@@ -24,21 +24,21 @@ struct BoneSpec {
     int32_t scaleStrength = 0;
 };
 
-SceneObject Object(const std::vector<Vec3>& points, int falloffType, const std::vector<BoneSpec>& bones) {
+SceneObject Object(const std::vector<Vec3>& points, int falloffType, const std::vector<BoneSetup>& bones) {
     SceneObject object;
     object.boneFalloffType = falloffType;
     for (Vec3 p : points) object.mesh.points.emplace_back().position = p;
-    for (const BoneSpec& spec : bones) {
+    for (const BoneSetup& setup : bones) {
         SceneBone& bone = object.bones.emplace_back();
-        bone.restPosition = spec.restPosition;
-        bone.restDirection = spec.restDirection;
-        bone.restLength = spec.restLength;
-        bone.strength = spec.strength;
-        bone.parent = spec.parent;
-        bone.limitedRange = spec.limitedRange;
-        bone.minRange = spec.minRange;
-        bone.maxRange = spec.maxRange;
-        bone.scaleStrength = spec.scaleStrength;
+        bone.restPosition = setup.restPosition;
+        bone.restDirection = setup.restDirection;
+        bone.restLength = setup.restLength;
+        bone.strength = setup.strength;
+        bone.parent = setup.parent;
+        bone.limitedRange = setup.limitedRange;
+        bone.minRange = setup.minRange;
+        bone.maxRange = setup.maxRange;
+        bone.scaleStrength = setup.scaleStrength;
     }
     return object;
 }
@@ -53,15 +53,15 @@ TEST(Bones, SingleBoneGivesEveryPointWeightOne) {
 struct WeightCase {
     const char* what;
     int falloffType;
-    std::vector<BoneSpec> bones;
+    std::vector<BoneSetup> bones;
     Vec3 point;
     std::vector<float> weights;
 };
 
 TEST(Bones, WeightsOfKnownCases) {
-    const BoneSpec first{};  // base (0,0,0), along +z, length 2
-    const BoneSpec second{{0, 0, 4}};
-    const BoneSpec limited{{}, {}, 2, 1, kNone, 1, 0.5f, 10};
+    const BoneSetup first{};  // base (0,0,0), along +z, length 2
+    const BoneSetup second{{0, 0, 4}};
+    const BoneSetup limited{{}, {}, 2, 1, kNone, 1, 0.5f, 10};
     const WeightCase cases[] = {
         // dist 1 and sqrt(10) (the second bone's base): raw 1 and 1/sqrt(10).
         {"two bones", 1, {first, second}, {0, 1, 1}, {0.7597f, 0.2403f}},
