@@ -19,6 +19,13 @@ struct Avx2 {
                                 _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     }
     static V Set1x64(int64_t x) { return _mm256_set1_epi64x(x); }
+    // Lane L of a 128-bit register in every lane; the low 64 bits in every quarter.
+    template <int L>
+    static V Lane(__m128i x) { return _mm256_broadcastd_epi32(L == 0 ? x : _mm_shuffle_epi32(x, L * 0x55)); }
+    static V Low64(__m128i x) { return _mm256_broadcastq_epi64(x); }
+    static V Index() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static V Mullo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    static V Slli32W(V a) { return _mm256_slli_epi32(a, 3); }  // × W
     // The pixel index of every 16-bit word of a register of four words a pixel. Unpack low and
     // high work within 128-bit halves: low (reg 0) holds pixels 0, 1, 4, 5, high (reg 1) 2, 3, 6, 7.
     static V PixelWords(int reg) {
@@ -75,6 +82,12 @@ struct Avx2Narrow {
         return _mm_add_epi32(_mm_set1_epi32(start), _mm_mullo_epi32(_mm_set1_epi32(step), _mm_setr_epi32(0, 1, 2, 3)));
     }
     static V Set1x64(int64_t x) { return _mm_set1_epi64x(x); }
+    template <int L>
+    static V Lane(__m128i x) { return _mm_shuffle_epi32(x, L * 0x55); }
+    static V Low64(__m128i x) { return _mm_unpacklo_epi64(x, x); }
+    static V Index() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static V Mullo32(V a, V b) { return _mm_mullo_epi32(a, b); }
+    static V Slli32W(V a) { return _mm_slli_epi32(a, 2); }  // × W
     static V PixelWords(int reg) { return reg == 0 ? _mm_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1) : _mm_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3); }
 
     static V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -138,33 +151,140 @@ struct Avx2Setup {
         _mm256_store_si256(reinterpret_cast<__m256i*>(slope), slopes);
         _mm256_store_si256(reinterpret_cast<__m256i*>(start), _mm256_add_epi32(q0, presteps));
     }
-    // A quotient of |d| < 2^31 by n <= 65536, correctly rounded, truncates to the exact integer
-    // quotient: a fraction is at least 1/n from the next integer, the rounding at most 2^-22.
-    template <class M>
-    static void Steps(const EdgeRow* a, const EdgeRow* b, int32_t n, int32_t (&step)[8]) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a->x));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b->x));
-        const __m128i wa = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a->c)));
-        const __m128i wb = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b->c)));
-        const __m256d vn = _mm256_set1_pd(double(n));
-        const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(vb, va)), vn));
-        const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(wb, wa)), vn));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(step), _mm256_set_m128i(hi, lo));
-    }
 };
 
-// Spans of up to four pixels on 128 bits, longer ones on 256.
+// One row's values at the span's left end and their steps per pixel, as MakeSpan and the
+// kernel's Init would form them, but kept in registers: x, depth, u, v (16.16) in `at` and
+// `step`; the four 9.7 words of the left end and their steps in the low 64 bits of `words` and
+// `wordSteps`.
+struct RowValues {
+    __m128i at, step, words, wordSteps;
+};
+
+// (right - left) / n truncated toward zero, for the 32-bit differences of depth, u and v and the
+// differences of the words: through the rounded-up reciprocal for spans narrower than the table
+// (see DivideSpanByTable), else a correctly rounded division, whose quotient of |d| <= 2^31 by
+// n <= 65537 truncates to the exact one (a fraction is at least 1/n from the next integer, the
+// rounding at most 2^-22).
 template <class M>
-void Avx2Span(const Span& s) {
-    if (s.count <= 4) SimdKernel<Avx2Narrow, M>::Run(s);
-    else SimdKernel<Avx2, M>::Run(s);
+inline RowValues RowOf(const EdgeRow* a, const EdgeRow* b, int32_t n) {
+    RowValues r;
+    r.at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a->x));
+    const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&b->x)), r.at);
+    __m256d vn;
+    const bool table = n < kSpanReciprocals;
+    if (table) vn = _mm256_set1_pd(kSpanReciprocal.of[n]);
+    else vn = _mm256_set1_pd(double(n));
+    auto divide = [&](__m128i difference) {
+        const __m256d q = _mm256_cvtepi32_pd(difference);
+        return _mm256_cvttpd_epi32(table ? _mm256_mul_pd(q, vn) : _mm256_div_pd(q, vn));
+    };
+    if constexpr (M::usesDepth || M::coords != Coords::None) r.step = divide(d);
+    if constexpr (M::shade != Shade::None) {
+        r.words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a->c));
+        const __m128i wb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b->c));
+        const __m128i dw = _mm_sub_epi32(_mm_cvtepi16_epi32(wb), _mm_cvtepi16_epi32(r.words));
+        // The low 16 bits of each quotient (the steps wrap as 16-bit words).
+        r.wordSteps = _mm_shuffle_epi8(divide(dw), _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
+        if constexpr (M::shade == Shade::Colour) {  // the fourth word is 0
+            const __m128i three = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+            r.words = _mm_and_si128(r.words, three);
+            r.wordSteps = _mm_and_si128(r.wordSteps, three);
+        } else {  // the factor: the left end's first word, the step walked from red (word 2)
+            r.words = _mm_shufflelo_epi16(r.words, 0x00);
+            r.wordSteps = _mm_shufflelo_epi16(r.wordSteps, 0xAA);
+        }
+    }
+    return r;
+}
+
+// The kernel's lanes for the row, equal to those Init makes from the row's Span: depth, the
+// wrapping coordinates (only the low 16 bits of each lane matter to the texel index, and those
+// are the 8.8 values of Init), the saturated 9.7 clamp coordinates, and the words.
+template <class Isa, class M>
+inline void RowLanes(const RowValues& r, typename SimdKernel<Isa, M>::State& st) {
+    using V = typename Isa::V;
+    if constexpr (M::usesDepth) {
+        const V step = Isa::template Lane<1>(r.step);
+        st.z = Isa::Add32(Isa::template Lane<1>(r.at), Isa::Mullo32(step, Isa::Index()));
+        st.zStep = Isa::Slli32W(step);
+    }
+    if constexpr (M::coords != Coords::None) {
+        __m128i at, step;
+        if constexpr (M::coords == Coords::Wrap) {
+            at = _mm_srai_epi32(r.at, 8), step = _mm_srai_epi32(r.step, 8);
+        } else {  // 9.7, saturated
+            const __m128i lo = _mm_set1_epi32(-32768), hi = _mm_set1_epi32(32767);
+            at = _mm_min_epi32(_mm_max_epi32(_mm_srai_epi32(r.at, 9), lo), hi);
+            step = _mm_min_epi32(_mm_max_epi32(_mm_srai_epi32(r.step, 9), lo), hi);
+        }
+        const V uStep = Isa::template Lane<2>(step), vStep = Isa::template Lane<3>(step);
+        st.u = Isa::Add32(Isa::template Lane<2>(at), Isa::Mullo32(uStep, Isa::Index()));
+        st.v = Isa::Add32(Isa::template Lane<3>(at), Isa::Mullo32(vStep, Isa::Index()));
+        if constexpr (M::coords == Coords::Clamp) st.u = Isa::Sat16Lanes(st.u), st.v = Isa::Sat16Lanes(st.v);
+        st.uStep = Isa::Slli32W(uStep);
+        st.vStep = Isa::Slli32W(vStep);
+    }
+    if constexpr (M::shade != Shade::None) {
+        const V base = Isa::Low64(r.words), step = Isa::Low64(r.wordSteps);
+        st.cA = Isa::Add16(base, Isa::Mullo16(Isa::PixelWords(0), step));
+        st.cB = Isa::Add16(base, Isa::Mullo16(Isa::PixelWords(1), step));
+        st.cStep = Isa::Mullo16(Isa::Set1(0x00010001 * Isa::W), step);
+    }
+}
+
+// One row's span through the kernel's blocks, the end through masked loads and stores.
+template <class Isa, class M>
+inline void RowSpan(const Span& s, const RowValues& r) {
+    using K = SimdKernel<Isa, M>;
+    typename K::State st;
+    RowLanes<Isa, M>(r, st);
+    st.flat = Isa::Set1(int32_t(s.flat));
+    int32_t k = 0;
+    for (; k + Isa::W <= s.count; k += Isa::W) {
+        K::template Block<false>(s, k, st, Isa::AllOnes());
+        K::Advance(st);
+    }
+    if (k < s.count) K::template Block<true>(s, k, st, Isa::FirstLanes(s.count - k));
+}
+
+// A whole polygon: the edge walk, then every row's ends and steps straight into the kernel's
+// lanes (the same pixels and depths as MakeSpan and the span kernel), spans of up to four
+// pixels on 128 bits, longer ones on 256.
+template <class M>
+void DrawPolygonAvx2(const PolygonJob& job, uint32_t first, uint32_t end) {
+    const int n = job.count;
+    for (int i = 0; i < n; ++i) WalkEdge<M, Avx2Setup>(job, i, i + 1 < n ? i + 1 : 0);
+    Span s;
+    s.flat = job.flatColour;
+    s.texture = job.texture;
+    s.texture2 = job.texture2;
+    const uint32_t width = uint32_t(job.width);
+    for (uint32_t row = first; row < end; ++row) {
+        const EdgeRow* a = &Edges.up[row];
+        const EdgeRow* b = &Edges.down[row];
+        uint32_t xl = Ceil16(a->x), xr = Ceil16(b->x);
+        if (xl > xr) {
+            const uint32_t t = xl;
+            xl = xr, xr = t;
+            const EdgeRow* e = a;
+            a = b, b = e;
+        }
+        if (xl >= width) continue;
+        const RowValues r = RowOf<M>(a, b, int32_t(xr - xl + 1));
+        const uint32_t last = xr < width ? xr : width - 1;
+        const size_t at = size_t(row) * width + xl;
+        s.pixel = job.target + at;
+        if constexpr (M::usesDepth) s.depth = job.depthBuffer + at;
+        s.count = int32_t(last - xl + 1);
+        if (s.count <= 4) RowSpan<Avx2Narrow, M>(s, r);
+        else RowSpan<Avx2, M>(s, r);
+    }
 }
 
 template <class M>
 struct Avx2Kernel {
-    static void Run(const PolygonJob& job, uint32_t first, uint32_t end) {
-        DrawPolygon<M, Avx2Setup, Avx2Span<M>>(job, first, end);
-    }
+    static void Run(const PolygonJob& job, uint32_t first, uint32_t end) { DrawPolygonAvx2<M>(job, first, end); }
 };
 constexpr SpanKernels kAvx2Kernels = MakeKernels<Avx2Kernel>();
 

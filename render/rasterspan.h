@@ -4,6 +4,7 @@
 // with the others at link time.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 

@@ -502,6 +502,24 @@ TEST(RasterPaths, SpanDivisionThroughTheReciprocalIsExact) {
     }
 }
 
+// Every span narrower than the table divides by one multiplication with the rounded-up
+// reciprocal; exact multiples are where a reciprocal rounded down would come out one short.
+TEST(RasterPaths, SpanDivisionThroughTheRoundedUpReciprocalIsExact) {
+    std::mt19937 rng(6);
+    for (int32_t n = 1; n < raster::kSpanReciprocals; ++n) {
+        std::vector<int64_t> cases = {0, 1, -1, n - 1, -(n - 1), n, -n, n + 1, INT32_MAX, INT32_MIN, INT32_MIN + 1,
+                                      INT32_MAX - INT32_MAX % n, INT32_MIN - INT32_MIN % n, INT32_MAX - INT32_MAX % n - 1};
+        for (int i = 0; i < 300; ++i) {
+            const int64_t q = int64_t(int32_t(rng())) / n;
+            cases.push_back(q * n), cases.push_back(q * n + (q < 0 ? -1 : 1) * (n - 1)), cases.push_back(int32_t(rng()));
+        }
+        for (int64_t d : cases) {
+            if (d < INT32_MIN || d > INT32_MAX) continue;
+            ASSERT_EQ(raster::DivideSpanByTable(int32_t(d), n), int32_t(d / n)) << d << " / " << n;
+        }
+    }
+}
+
 TEST(RasterPaths, UnknownModesDrawNothing) {
     for (int mode : {-1, 9, 18, 22, 43, 45, 1000}) {
         Canvas c;
