@@ -233,19 +233,23 @@ inline void RowLanes(const RowValues& r, typename SimdKernel<Isa, M>::State& st)
     }
 }
 
-// One row's span through the kernel's blocks, the end through masked loads and stores.
+// One row's span through the kernel's blocks. The last block is blended when its W lanes lie
+// inside the buffers (`room`: pixels up to there exist), else masked.
 template <class Isa, class M>
-inline void RowSpan(const Span& s, const RowValues& r) {
+inline void RowSpan(const Span& s, const RowValues& r, int32_t room) {
     using K = SimdKernel<Isa, M>;
     typename K::State st;
     RowLanes<Isa, M>(r, st);
     st.flat = Isa::Set1(int32_t(s.flat));
     int32_t k = 0;
     for (; k + Isa::W <= s.count; k += Isa::W) {
-        K::template Block<false>(s, k, st, Isa::AllOnes());
+        K::template Block<K::Lanes::All>(s, k, st, Isa::AllOnes());
         K::Advance(st);
     }
-    if (k < s.count) K::template Block<true>(s, k, st, Isa::FirstLanes(s.count - k));
+    if (k < s.count) {
+        if (k + Isa::W <= room) K::template Block<K::Lanes::Blended>(s, k, st, Isa::FirstLanes(s.count - k));
+        else K::template Block<K::Lanes::Masked>(s, k, st, Isa::FirstLanes(s.count - k));
+    }
 }
 
 // A whole polygon: the edge walk, then every row's ends and steps straight into the kernel's
@@ -260,6 +264,7 @@ void DrawPolygonAvx2(const PolygonJob& job, uint32_t first, uint32_t end) {
     s.texture = job.texture;
     s.texture2 = job.texture2;
     const uint32_t width = uint32_t(job.width);
+    const size_t pixels = size_t(width) * uint32_t(job.height);
     for (uint32_t row = first; row < end; ++row) {
         const EdgeRow* a = &Edges.up[row];
         const EdgeRow* b = &Edges.down[row];
@@ -277,8 +282,10 @@ void DrawPolygonAvx2(const PolygonJob& job, uint32_t first, uint32_t end) {
         s.pixel = job.target + at;
         if constexpr (M::usesDepth) s.depth = job.depthBuffer + at;
         s.count = int32_t(last - xl + 1);
-        if (s.count <= 4) RowSpan<Avx2Narrow, M>(s, r);
-        else RowSpan<Avx2, M>(s, r);
+        // Pixels that exist from the span's start on, counted up to where no block reaches.
+        const int32_t room = pixels - at >= size_t(s.count) + 8 ? s.count + 8 : int32_t(pixels - at);
+        if (s.count <= 4) RowSpan<Avx2Narrow, M>(s, r, room);
+        else RowSpan<Avx2, M>(s, r, room);
     }
 }
 
