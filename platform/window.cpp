@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 
 namespace platform {
@@ -17,6 +18,8 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int textureWidth = 0, textureHeight = 0;
 bool fullscreen = false;
+bool vsync = false;
+double lastPresent = 0;
 
 // The largest 4:3 rectangle inside the output, centred.
 SDL_Rect FitFourThree(int outW, int outH) {
@@ -36,6 +39,7 @@ void Redraw() {
         SDL_RenderCopy(renderer, texture, nullptr, &dest);
     }
     SDL_RenderPresent(renderer);
+    lastPresent = SteadySeconds();
 }
 
 void HandleKey(const SDL_KeyboardEvent& key) {
@@ -73,8 +77,14 @@ bool OpenWindow(const std::string& title, bool wantFullscreen, std::string& erro
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kDefaultWidth, kDefaultHeight, flags);
     if (window) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
+        // Presents wait for the display's refresh: every picture is shown for whole refreshes,
+        // while the show's clock stays the music's.
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_RendererInfo info{};
+        vsync = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
     if (!window || !renderer) {
         error = SDL_GetError();
@@ -139,5 +149,17 @@ void ToggleFullscreen() {
 }
 
 bool WindowFullscreen() { return window && fullscreen; }
+
+double LastPresentSeconds() { return lastPresent; }
+
+double WindowRefreshHz() {
+    if (!window) return 0;
+    SDL_DisplayMode mode{};
+    int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+bool WindowVsync() { return window && vsync; }
 
 }  // namespace platform

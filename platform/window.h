@@ -1,4 +1,5 @@
 // The graphics window: shows RGB pictures scaled to 4:3 with nearest-neighbour sampling,
+// presented on the display's refresh (vsync) where the renderer can,
 // resizable, fullscreen on request or with F11 / Alt+Return; its keys go to the key queue
 // (closing it is Escape). The only place that calls SDL's video functions.
 #pragma once
@@ -17,6 +18,12 @@ void ShowPicture(const uint8_t* rgb, int width, int height);
 // Handles waiting window events; also registered as an input pump while the window is open.
 void PumpWindow();
 void ToggleFullscreen();
+// The steady-clock time (platform::SteadySeconds) at which the last picture's present
+// returned: with vsync, the refresh that shows it.
+double LastPresentSeconds();
+// The refresh rate of the window's display (0 when unknown).
+double WindowRefreshHz();
+bool WindowVsync();  // true when the renderer presents on the display's refresh
 bool WindowFullscreen();
 
 }  // namespace platform

@@ -4,12 +4,30 @@
 #include <charconv>
 #include <cstring>
 
+#include "show/sequence.h"
+
 namespace {
 
 bool ParseInt(const char* text, int low, int high, int& out) {
     const char* end = text + std::strlen(text);
     auto [ptr, ec] = std::from_chars(text, end, out);
     return ec == std::errc() && ptr == end && out >= low && out <= high;
+}
+
+// "1280x960": both sides even (the video encoders' 4:2:0 pictures need it) and sensible.
+bool ParseSize(const char* text, int& width, int& height) {
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    std::string w(text, x);
+    return ParseInt(w.c_str(), 16, 7680, width) && ParseInt(x + 1, 16, 4320, height) &&
+           width % 2 == 0 && height % 2 == 0;
+}
+
+bool ParsePart(const std::string& option, const char* text, int& index, std::string& error) {
+    index = FindPart(text);
+    if (index >= 0) return true;
+    error = option + ": no part \"" + text + "\"; the parts are " + PartNameList();
+    return false;
 }
 
 }  // namespace
@@ -27,11 +45,20 @@ const char* UsageText() {
            "  --frames DIR    save presented frames there as PNG\n"
            "  --every K       with --frames: every K-th frame (default 1)\n"
            "  --log           print each part's start and end and every sync change\n"
+           "  --start PART    start at a part (name or number; earlier parts are played unseen)\n"
+           "  --end PART      end the show after that part\n"
+           "  --record FILE   write the show as a video with its sound through ffmpeg (no window;\n"
+           "                  --fps 60 unless given; .mp4 .m4v .mov .mkv: H.264 and AAC, .webm: VP9 and Opus)\n"
+           "  --record-size WxH  the video's picture size (default 1280x960, nearest-neighbour)\n"
+           "  --bench         every part headless at a fixed rate: frames, mean and worst frame times\n"
+           "  --hash          with --log: a hash of each part's presented pictures at its end\n"
+           "  --pacing        in a window: frame intervals and sync-to-picture offsets at the end\n"
            "  --help          this text\n"
            "  --version       the program's version\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+    bool windowAsked = false, fpsGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char*& v) {
@@ -65,8 +92,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             }
         } else if (arg == "--fullscreen") {
             out.display.fullscreen = true;
+            windowAsked = true;
         } else if (arg == "--window") {
             out.display.fullscreen = false;
+            windowAsked = true;
         } else if (arg == "--headless") {
             out.display.headless = true;
             out.music.headless = true;
@@ -76,6 +105,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 error = std::string("--fps takes a frame rate from 1 to 1000, not \"") + v + "\"";
                 return false;
             }
+            fpsGiven = true;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             out.display.framesDir = v;
@@ -87,10 +117,48 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             }
         } else if (arg == "--log") {
             out.log = true;
+        } else if (arg == "--start" || arg == "--end") {
+            if (!value(v)) return false;
+            if (!ParsePart(arg, v, arg == "--start" ? out.show.firstPart : out.show.lastPart, error)) return false;
+        } else if (arg == "--record") {
+            if (!value(v)) return false;
+            out.show.record = v;
+            if (out.show.record.empty()) {
+                error = "--record needs a file name";
+                return false;
+            }
+        } else if (arg == "--record-size") {
+            if (!value(v)) return false;
+            if (!ParseSize(v, out.show.recordWidth, out.show.recordHeight)) {
+                error = std::string("--record-size takes WIDTHxHEIGHT, both even, from 16x16 to 7680x4320, not \"") +
+                        v + "\"";
+                return false;
+            }
+        } else if (arg == "--bench") {
+            out.show.bench = true;
+        } else if (arg == "--hash") {
+            out.show.hash = true;
+        } else if (arg == "--pacing") {
+            out.show.pacing = true;
         } else {
             error = "unknown option " + arg + " (see ru99 --help)";
             return false;
         }
+    }
+    if (out.show.lastPart >= 0 && out.show.lastPart < out.show.firstPart) {
+        error = "--end names a part before the --start part";
+        return false;
+    }
+    if (out.show.bench && !out.show.record.empty()) {
+        error = "--bench and --record cannot be combined";
+        return false;
+    }
+    // Recording and benchmarking run at a fixed rate, without menus, and without a window
+    // unless one was asked for.
+    if (out.show.bench || !out.show.record.empty()) {
+        if (!fpsGiven) out.music.fps = 60;
+        out.music.headless = true;
+        if (!windowAsked || out.show.bench) out.display.headless = true;
     }
     return true;
 }

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "show/musickit.h"
+#include "show/show.h"
 #include "video/display.h"
 
 struct CommandLine {
     std::string dataDir = RU99_DEFAULT_DATA_DIR;
     DisplaySettings display;
     MusicSettings music;
+    ShowSettings show;
     bool log = false;
     bool help = false;
     bool version = false;

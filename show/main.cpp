@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     SetDataFolder(cmd.dataDir);
     DisplayConfig = cmd.display;
     MusicConfig = cmd.music;
+    ShowConfig = cmd.show;
     ShowLogEnabled = cmd.log;
 
     int status = 0;

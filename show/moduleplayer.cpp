@@ -50,6 +50,7 @@ bool ModulePlayer::Start(int rate, std::string& error) {
     pending_.clear();
     values_.assign(syncs_.channels, 0);
     lastValue_ = 0;
+    lastAppliedAt_ = 0;
     return true;
 }
 
@@ -95,6 +96,7 @@ void ModulePlayer::ApplyDue(int64_t position) {
         const Pending& p = pending_.front();
         if (p.channel < static_cast<int>(values_.size())) values_[p.channel] = p.value;
         lastValue_ = p.value;
+        lastAppliedAt_ = p.at;
         pending_.pop_front();
     }
 }

@@ -26,6 +26,7 @@ public:
     void ApplyDue(int64_t position);
     int ChannelValue(int channel) const;  // a channel outside the module: the last value set
     int64_t Rendered() const { return rendered_; }
+    int64_t LastAppliedAt() const { return lastAppliedAt_; }  // the output frame of the last change applied
     void Release();  // stops and frees the module
     bool Loaded() const { return loaded_; }
     const XmSyncMap& Syncs() const { return syncs_; }
@@ -48,4 +49,5 @@ private:
     std::deque<Pending> pending_;
     std::vector<int> values_;
     int lastValue_ = 0;
+    int64_t lastAppliedAt_ = 0;
 };

@@ -24,7 +24,7 @@ MusicSettings MusicConfig;
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = kKitRate;
 
 // Where the kit's time comes from.
 enum class TimeSource {
@@ -49,6 +49,11 @@ struct Kit {
     int64_t callbackStart = 0;
     int64_t lastEstimate = 0;
     std::vector<int16_t> scratch;    // rendering buffer for the silent time sources
+    int fixedFps = 0;                // the fixed clock's rate (Fixed)
+    bool unseen = false;             // playing unseen: Fixed until KitEndUnseen
+    TimeSource liveSource = TimeSource::Steady;
+    KitCapture capture = nullptr;
+    int64_t lastSyncAt = 0;
 } kit;
 
 void AudioCallback(void*, int16_t* out, int frames) {
@@ -74,12 +79,13 @@ int64_t OutputPosition() {
         case TimeSource::Steady:
         case TimeSource::Fixed: {
             int64_t target = kit.source == TimeSource::Fixed
-                                 ? kit.fixedFrames * kRate / MusicConfig.fps
+                                 ? kit.fixedFrames * kRate / kit.fixedFps
                                  : static_cast<int64_t>((platform::SteadySeconds() - kit.startSteady) * kRate);
             while (kit.player.Rendered() < target) {
                 int n = static_cast<int>(std::min<int64_t>(4096, target - kit.player.Rendered()));
                 kit.scratch.resize(static_cast<size_t>(n) * 2);
                 kit.player.Render(kit.scratch.data(), n);
+                if (kit.capture) kit.capture(kit.scratch.data(), n);
             }
             return target;
         }
@@ -153,7 +159,7 @@ void StartModule(const char* name) {
         std::fprintf(stderr, "ru99: %s: %s\n", DataPath(name).c_str(), error.c_str());
         EndShow(1);
     }
-    if (kit.deviceOpen) platform::AudioResume();
+    if (kit.deviceOpen && !kit.unseen) platform::AudioResume();
 }
 
 void StopModule() {
@@ -202,6 +208,7 @@ bool OpenOutput() {
         }
     }
     kit.source = MusicConfig.fps > 0 ? TimeSource::Fixed : TimeSource::Steady;
+    kit.fixedFps = MusicConfig.fps;
     // At a fixed rate the sound is computed faster than real time: nothing is played live.
     if (!sound || MusicConfig.fps > 0) return true;
     std::string error, note;
@@ -273,7 +280,53 @@ int KitChannelSync(int channel) {
 
 const char* KitModuleName() { return kit.moduleName; }
 
-void KitFramePresented() { ++kit.fixedFrames; }
+void KitFramePresented() {
+    if (kit.source != TimeSource::Fixed) return;
+    ++kit.fixedFrames;
+    // The sound of the frame just shown: what the next frame's clock reading would render.
+    platform::AudioLock();
+    OutputPosition();
+    platform::AudioUnlock();
+}
+
+bool KitFixedClock() { return kit.source == TimeSource::Fixed; }
+
+void KitBeginUnseen() {
+    kit.unseen = true;
+    kit.liveSource = kit.source;
+    if (kit.source != TimeSource::Fixed) {
+        kit.source = TimeSource::Fixed;
+        kit.fixedFps = 60;
+    }
+}
+
+void KitEndUnseen() {
+    if (!kit.unseen) return;
+    kit.unseen = false;
+    if (kit.liveSource == TimeSource::Fixed) return;
+    platform::AudioLock();
+    kit.source = kit.liveSource;
+    const int64_t rendered = kit.player.Rendered();
+    const double now = platform::SteadySeconds();
+    kit.startSteady = now - static_cast<double>(rendered) / kRate;
+    kit.callbackStart = rendered;
+    kit.callbackTime = now;
+    kit.lastEstimate = rendered;
+    platform::AudioUnlock();
+    if (kit.deviceOpen && kit.playing) platform::AudioResume();
+}
+
+void KitSetCapture(KitCapture capture) { kit.capture = capture; }
+
+double KitHeardAt(int64_t position) {
+    platform::AudioLock();
+    const double now = platform::SteadySeconds();
+    const int64_t heardNow = OutputPosition();
+    platform::AudioUnlock();
+    return now + static_cast<double>(position - heardNow) / kRate;
+}
+
+int64_t KitLastSyncAt() { return kit.player.LastAppliedAt(); }
 
 void CloseMusic() {
     platform::AudioClose();

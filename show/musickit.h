@@ -27,4 +27,23 @@ int32_t KitTimerNow();
 int KitChannelSync(int channel);
 const char* KitModuleName(); // the playing module's file name ("" between modules)
 void KitFramePresented();    // the fixed-rate clock's step, once per presented frame
+bool KitFixedClock();        // true while the kit's time is presented frames / rate
+
+// Playing unseen (the parts before a --start part): the kit's time is a fixed clock (--fps, or
+// 60 frames a second when the show plays in real time) and the sound device stays paused.
+// KitEndUnseen hands over to the real clock at the sound already rendered: the music then
+// plays on from exactly where the unseen frames left it.
+void KitBeginUnseen();
+void KitEndUnseen();
+
+// Receives every stereo sample pair the fixed clock renders (the video recorder's sound).
+using KitCapture = void (*)(const int16_t* samples, int frames);
+void KitSetCapture(KitCapture capture);
+constexpr int kKitRate = 44100;  // the kit's output rate
+
+// For the --pacing report: the steady-clock time at which output frame `position` of the
+// playing module is (or was) heard, by the sound device's position estimate.
+double KitHeardAt(int64_t position);
+// The output frame at which the last applied sync change's row starts.
+int64_t KitLastSyncAt();
 void CloseMusic();           // the output falls silent and the device closes

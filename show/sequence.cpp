@@ -1,6 +1,8 @@
 // The order of the show.
 #include "show/sequence.h"
 
+#include <iterator>
+
 #include "parts/bent_tube.h"
 #include "parts/bouncing_blobs.h"
 #include "parts/credits.h"
@@ -32,6 +34,10 @@ constexpr ShowPart kPoemWalk{"poem-walk", PrecalcPoemWalk, RunPoemWalk, -1};
 constexpr ShowPart kFirst[] = {kOpeningWalk, kStills,  kBentTube,  kSphereBlobs,
                                kFlyScenes,   kCredits, kModelBalls};
 constexpr ShowPart kSecond[] = {kDesert, kBouncingBlobs, kGreetings, kPoemWalk};
+constexpr ShowPart kPlayed[] = {kOpeningWalk, kStills,      kBentTube,      kSphereBlobs,
+                                kFlyScenes,   kCredits,     kModelBalls,    kDesert,
+                                kBouncingBlobs, kGreetings, kPoemWalk};
+static_assert(std::size(kPlayed) == std::size(kFirst) + std::size(kSecond));
 // Tables are built in this order; parts that draw random numbers in their precalc depend on it.
 constexpr ShowPart kPrecalc[] = {kSphereBlobs, kBouncingBlobs, kBentTube, kOpeningWalk,
                                  kFlyScenes,   kCredits,       kPoemWalk, kStills,
@@ -42,3 +48,17 @@ constexpr ShowPart kPrecalc[] = {kSphereBlobs, kBouncingBlobs, kBentTube, kOpeni
 std::span<const ShowPart> FirstModuleParts() { return kFirst; }
 std::span<const ShowPart> SecondModuleParts() { return kSecond; }
 std::span<const ShowPart> PrecalcOrder() { return kPrecalc; }
+std::span<const ShowPart> PlayedParts() { return kPlayed; }
+
+int FindPart(const std::string& nameOrNumber) {
+    for (size_t i = 0; i < std::size(kPlayed); ++i)
+        if (nameOrNumber == kPlayed[i].name || nameOrNumber == std::to_string(i + 1)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string PartNameList() {
+    std::string list;
+    for (size_t i = 0; i < std::size(kPlayed); ++i)
+        list += (i ? ", " : "") + std::to_string(i + 1) + " " + kPlayed[i].name;
+    return list;
+}

@@ -17,14 +17,19 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "platform/window.h"
 #include "render/driver.h"
 #include "screenops/scaledsprite.h"
 #include "show/clock.h"
 #include "show/musickit.h"
+#include "show/record.h"
 #include "show/sequence.h"
 #include "show/showlog.h"
+#include "show/watch.h"
 #include "video/display.h"
+#include "video/output.h"
 
+ShowSettings ShowConfig;
 uint32_t* SecondBuffer = nullptr;
 uint8_t Has3DNow = 0;
 uint32_t ShowRandomState = 1;
@@ -48,18 +53,72 @@ void PaceRealTime() {
     }
 }
 
+// The part playing (index in PlayedParts), and whether it plays unseen (before --start).
+int playing = -1;
+bool unseen = false;
+bool logWanted = false;
+int lastMark = 0;
+
+// Every presented frame's scan-out, while something wants it: frame hashes and the recorder.
+void FrameSink(const video::ScanPicture& picture) {
+    if (ShowConfig.hash) HashPicture(picture);
+    RecordPicture(picture);
+}
+
 // After every presented frame: the frame count, and the clock's step or pace.
 void FramePresented() {
     ++ShowFrames;
-    if (MusicConfig.fps > 0) KitFramePresented();
+    if (KitFixedClock()) KitFramePresented();
     else PaceRealTime();
+    if (unseen) return;
+    const char* name = playing >= 0 ? PlayedParts()[playing].name : "";
+    if (ShowConfig.bench) BenchFrame();
+    RecordFrameDone(name, ShowClock);
+    if (ShowConfig.pacing && platform::WindowOpen()) {
+        // The frame that first shows a new mark: how long after the mark's row was heard.
+        const bool newMark = MusicPosition != lastMark;
+        lastMark = MusicPosition;
+        PacingFrame(platform::LastPresentSeconds(), newMark, newMark ? KitHeardAt(KitLastSyncAt()) : 0);
+    }
 }
 
-void RunParts(std::span<const ShowPart> parts) {
-    for (const ShowPart& part : parts) {
-        ShowLog("part %s start", part.name);
-        part.run();
-        ShowLog("part %s end", part.name);
+// The parts before --start play unseen: drawn as in the show (their random draws, the clock's
+// steps and the music as the show has them) but not shown, saved, logged or recorded.
+void BeginUnseen() {
+    unseen = true;
+    video::SetPresentMuted(true);
+    KitBeginUnseen();
+    ShowLogEnabled = false;
+}
+
+// The --start part begins: from here on frames are shown and the music is heard.
+void BeginSeen() {
+    if (unseen) {
+        unseen = false;
+        video::SetPresentMuted(false);
+        KitEndUnseen();
+        ShowLogEnabled = logWanted;
+    }
+    lastMark = MusicPosition;
+    if (!ShowConfig.record.empty()) KitSetCapture(RecordSound);
+}
+
+void PlayPart(int index) {
+    const ShowPart& part = PlayedParts()[index];
+    if (index == ShowConfig.firstPart) BeginSeen();
+    playing = index;
+    ShowLog("part %s start", part.name);
+    if (!unseen) {
+        if (ShowConfig.bench) BenchPartStart();
+        if (ShowConfig.hash) HashPartStart();
+    }
+    part.run();
+    ShowLog("part %s end", part.name);
+    if (!unseen) {
+        if (ShowConfig.bench) BenchPartEnd(part.name);
+        if (ShowConfig.hash)
+            ShowLog("part %s pictures %d hash %016llx", part.name, HashPartPictures(),
+                    static_cast<unsigned long long>(HashPartValue()));
     }
 }
 
@@ -112,6 +171,7 @@ void PrecalcAllParts() {
 int RunShow() {
     ShowRandomState = 1;
     ShowFrames = 0;
+    logWanted = ShowLogEnabled;
     SetFramePresentedHook(FramePresented);
     if (!OpenMusic()) {
         SetTextMode();
@@ -132,24 +192,44 @@ int RunShow() {
     SelectArchive(DataPath("zrq.dat"));
     PrecalcAllParts();
 
+    const int firstModuleParts = static_cast<int>(FirstModuleParts().size());
+    const int partCount = static_cast<int>(PlayedParts().size());
+    const int last = ShowConfig.lastPart >= 0 ? ShowConfig.lastPart : partCount - 1;
+    if (!ShowConfig.record.empty())
+        StartRecording(ShowConfig.record, ShowConfig.recordWidth, ShowConfig.recordHeight, MusicConfig.fps);
+    if (ShowConfig.hash || !ShowConfig.record.empty()) video::SetFrameSink(FrameSink);
+    if (ShowConfig.firstPart > 0) BeginUnseen();
+
     StartFirstModule();
     BusyDelay();
-    RunParts(FirstModuleParts());
+    for (int i = 0; i < firstModuleParts && i <= last; ++i) PlayPart(i);
     StopFirstModule();
 
-    // One black frame between the modules, shown while the second module loads.
-    std::memset(FrameBuffer, 0, kPixels * 4);
-    PresentFrame(Display, 0);
-    LoadAndStartSecondModule();
-    RunParts(SecondModuleParts());
-    StopSecondModule();
+    if (last >= firstModuleParts) {
+        // One black frame between the modules, shown while the second module loads.
+        std::memset(FrameBuffer, 0, kPixels * 4);
+        PresentFrame(Display, 0);
+        LoadAndStartSecondModule();
+        for (int i = firstModuleParts; i <= last; ++i) PlayPart(i);
+        StopSecondModule();
+    }
+    playing = -1;
+    FinishRecording();
 
+    const double refresh = platform::WindowRefreshHz();
     SetTextMode();
     ShowPrint(" RU99 demo by ZRQ \n\r");
+    if (ShowConfig.bench) BenchReport(MusicConfig.fps);
+    if (ShowConfig.pacing) PacingReport(refresh);
     return 0;
 }
 
 void ShutdownShow() {
+    if (Recording()) {
+        AbortRecording();
+        std::fprintf(stderr, "ru99: the recording stopped before the end; \"%s\" not written\n",
+                     ShowConfig.record.c_str());
+    }
     CloseMusic();
     SetTextMode();
     platform::TerminalEnd();

@@ -4,6 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// What of the show is played and what is done with it (filled from the command line).
+struct ShowSettings {
+    int firstPart = 0;         // --start: index in PlayedParts(); earlier parts are played unseen
+    int lastPart = -1;         // --end: the last part played (-1: to the end of the show)
+    bool bench = false;        // --bench: frame times per part, printed at the end
+    bool hash = false;         // --hash: the log gives a hash of each part's presented pictures
+    bool pacing = false;       // --pacing: frame intervals and sync offsets, printed at the end
+    std::string record;        // --record FILE: the video file written through ffmpeg
+    int recordWidth = 1280;    // --record-size
+    int recordHeight = 960;
+};
+extern ShowSettings ShowConfig;
 
 extern uint32_t* SecondBuffer;   // a second 320 x 200 picture for the parts' scratch use
 extern uint8_t Has3DNow;         // 1 when the processor reports 3DNow!

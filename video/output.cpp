@@ -18,6 +18,8 @@ namespace video {
 namespace {
 
 FramePresentedHook presentedHook = nullptr;
+FrameSink frameSink = nullptr;
+bool muted = false;
 uint64_t presentedFrames = 0;
 ScanPicture picture;  // reused every frame
 
@@ -106,10 +108,13 @@ std::string FrameFileName(uint64_t frame) {
 void FinishPresent() {
     uint64_t frame = presentedFrames++;
     const uint64_t every = DisplayConfig.every > 0 ? uint64_t(DisplayConfig.every) : 1;
-    bool save = !DisplayConfig.framesDir.empty() && frame % every == 0;
+    bool save = !muted && !DisplayConfig.framesDir.empty() && frame % every == 0;
     bool window = platform::WindowOpen();
-    if ((save || window) && ScanOutScreen(picture)) {
-        if (window) platform::ShowPicture(picture.rgb.data(), picture.width, picture.height);
+    bool show = window && !muted;
+    bool sink = frameSink && !muted;
+    if ((save || show || sink) && ScanOutScreen(picture)) {
+        if (sink) frameSink(picture);
+        if (show) platform::ShowPicture(picture.rgb.data(), picture.width, picture.height);
         if (save) {
             std::string path = (std::filesystem::path(DisplayConfig.framesDir) / FrameFileName(frame)).string();
             std::string error;
@@ -122,6 +127,9 @@ void FinishPresent() {
 
 uint64_t PresentedFrames() { return presentedFrames; }
 void ResetPresentedFrames() { presentedFrames = 0; }
+void SetFrameSink(FrameSink sink) { frameSink = sink; }
+void SetPresentMuted(bool mute) { muted = mute; }
+bool PresentMuted() { return muted; }
 
 }  // namespace video
 

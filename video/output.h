@@ -23,8 +23,16 @@ void PrepareFramesDir();
 bool WritePng(const std::string& path, const ScanPicture& picture, std::string& error);
 std::string FrameFileName(uint64_t frame);  // "frame_NNNNNN.png"
 
-// After each conversion: scan-out, window, frame file, window events, hook.
+// After each conversion: scan-out, window, frame file, frame sink, window events, hook.
 void FinishPresent();
+
+// Receives the scan-out of every presented frame while set (the video recorder, frame hashes).
+using FrameSink = void (*)(const ScanPicture& picture);
+void SetFrameSink(FrameSink sink);
+// While muted (the parts before a --start part), frames are converted and counted, the window's
+// events handled and the hook run, but nothing is scanned out, shown, saved or given to the sink.
+void SetPresentMuted(bool muted);
+bool PresentMuted();
 uint64_t PresentedFrames();   // frames presented so far
 void ResetPresentedFrames();
 

@@ -20,7 +20,10 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& args) {
+namespace {
+
+ProgramRun Run(const std::string& binary, bool search, const std::vector<std::string>& args,
+               const std::vector<std::string>& env) {
     ProgramRun run;
     char outName[] = "/tmp/ru99-out-XXXXXX", errName[] = "/tmp/ru99-err-XXXXXX";
     int outFd = mkstemp(outName), errFd = mkstemp(errName);
@@ -30,13 +33,18 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
         dup2(in, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        for (const std::string& e : env) {
+            size_t eq = e.find('=');
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
         std::vector<char*> argv;
-        std::string binary = RU99_BINARY;
-        argv.push_back(binary.data());
+        std::string name = binary;
+        argv.push_back(name.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        if (search) execvp(name.c_str(), argv.data());
+        else execv(name.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
@@ -51,6 +59,16 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
     unlink(outName);
     unlink(errName);
     return run;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return Run(RU99_BINARY, false, args, env);
+}
+
+ProgramRun RunTool(const std::vector<std::string>& argv) {
+    return Run(argv.at(0), true, std::vector<std::string>(argv.begin() + 1, argv.end()), {});
 }
 
 TempFolder::TempFolder() {

@@ -10,8 +10,11 @@ struct ProgramRun {
     std::string err;   // standard error
 };
 
-// Runs RU99_BINARY with the arguments (no shell, standard input from /dev/null).
-ProgramRun RunProgram(const std::vector<std::string>& args);
+// Runs RU99_BINARY with the arguments (no shell, standard input from /dev/null); `env` holds
+// "NAME=value" settings added to its environment.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// Runs a program found on PATH (for example ffprobe) the same way.
+ProgramRun RunTool(const std::vector<std::string>& argv);
 
 // A fresh, empty temporary folder, removed with the object.
 struct TempFolder {

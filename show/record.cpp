@@ -1,0 +1,290 @@
+// The video recorder: raw pictures to an ffmpeg encoder, the sound to a temporary file, a mux
+// at the end.
+#include "show/record.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/process.h"
+#include "show/musickit.h"
+#include "video/output.h"
+
+namespace {
+
+// The containers the extension picks, with the codecs written into them.
+struct Container {
+    const char* extension;
+    const char* format;  // ffmpeg's name of the container
+    bool h264;           // H.264 and AAC; else VP9 and Opus (WebM)
+};
+constexpr Container kContainers[] = {
+    {".mp4", "mp4", true}, {".m4v", "mp4", true}, {".mov", "mov", true},
+    {".mkv", "matroska", true}, {".webm", "webm", false},
+};
+
+struct Recorder {
+    bool active = false;
+    bool muxing = false;           // the output file is being written
+    std::string output, videoTemp, soundTemp;
+    const Container* container = nullptr;
+    int width = 0, height = 0, fps = 60;
+    platform::ChildProcess encoder;
+    FILE* sound = nullptr;
+    int64_t frames = 0;            // pictures written
+    int64_t soundFrames = 0;       // stereo sample pairs written
+    std::vector<uint8_t> scaled;
+    double startWall = 0, lastProgress = -1;
+    bool tty = false;
+    std::string lastPart;
+} rec;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void RemoveTemporaries() {
+    if (!rec.videoTemp.empty()) unlink(rec.videoTemp.c_str());
+    if (!rec.soundTemp.empty()) unlink(rec.soundTemp.c_str());
+    rec.videoTemp.clear();
+    rec.soundTemp.clear();
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+    AbortRecording();
+    FatalError(message);
+}
+
+// A new empty file in `folder` named ".ru99-record-XXXXXX<suffix>".
+std::string MakeTemporary(const std::string& folder, const char* suffix, int& fd) {
+    std::string name = folder + "/.ru99-record-XXXXXX" + suffix;
+    fd = mkostemps(name.data(), static_cast<int>(std::strlen(suffix)), O_CLOEXEC);
+    if (fd < 0)
+        Fail("cannot record to \"" + rec.output + "\": cannot write into the folder \"" + folder +
+             "\" (" + std::strerror(errno) + ")");
+    return name;
+}
+
+// ffmpeg reads names as URLs ("pipe:1", "http://..."): the file protocol takes the rest as is.
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+void ShowProgress(bool last) {
+    const double now = platform::SteadySeconds();
+    if (!last && now - rec.lastProgress < (rec.tty ? 0.25 : 10.0)) return;
+    rec.lastProgress = now;
+    const double seconds = static_cast<double>(rec.frames) / rec.fps;
+    const double wall = std::max(1e-6, now - rec.startWall);
+    std::fprintf(stderr, "%srecording %-15s %8.2f s  frames %7lld  %5.1fx real time%s",
+                 rec.tty ? "\r" : "", rec.lastPart.c_str(), seconds,
+                 static_cast<long long>(rec.frames), seconds / wall, rec.tty && !last ? "" : "\n");
+    std::fflush(stderr);
+}
+
+[[noreturn]] void EncoderEnded() {
+    platform::WaitChild(rec.encoder);
+    std::string why = platform::ChildErrors(rec.encoder);
+    Fail("ffmpeg stopped early" + (why.empty() ? std::string() : " (" + why + ")") + "; \"" +
+         rec.output + "\" not written");
+}
+
+}  // namespace
+
+uint8_t LumaOf(int r, int g, int b) { return static_cast<uint8_t>(((47 * r + 157 * g + 16 * b + 128) >> 8) + 16); }
+uint8_t BlueDifferenceOf(int r, int g, int b) {
+    return static_cast<uint8_t>(((-26 * r - 86 * g + 112 * b + 128) >> 8) + 128);
+}
+uint8_t RedDifferenceOf(int r, int g, int b) {
+    return static_cast<uint8_t>(((112 * r - 102 * g - 10 * b + 128) >> 8) + 128);
+}
+
+void ScaleToYuv420(const uint8_t* rgb, int srcWidth, int srcHeight, uint8_t* yuv, int dstWidth,
+                   int dstHeight) {
+    std::vector<int> xs(static_cast<size_t>(dstWidth)), ys(static_cast<size_t>(dstHeight));
+    for (int x = 0; x < dstWidth; ++x) xs[x] = static_cast<int>(int64_t(x) * srcWidth / dstWidth);
+    for (int y = 0; y < dstHeight; ++y) ys[y] = static_cast<int>(int64_t(y) * srcHeight / dstHeight);
+    // Luma of every source pixel once, then copied to where it lands.
+    std::vector<uint8_t> luma(size_t(srcWidth) * srcHeight);
+    for (size_t i = 0; i < luma.size(); ++i) luma[i] = LumaOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    uint8_t* plane = yuv;
+    for (int y = 0; y < dstHeight; ++y) {
+        uint8_t* row = plane + size_t(y) * dstWidth;
+        if (y > 0 && ys[y] == ys[y - 1]) {
+            std::memcpy(row, row - dstWidth, static_cast<size_t>(dstWidth));
+            continue;
+        }
+        const uint8_t* in = luma.data() + size_t(ys[y]) * srcWidth;
+        for (int x = 0; x < dstWidth; ++x) row[x] = in[xs[x]];
+    }
+    const int cw = dstWidth / 2, ch = dstHeight / 2;
+    uint8_t* u = yuv + size_t(dstWidth) * dstHeight;
+    uint8_t* v = u + size_t(cw) * ch;
+    for (int cy = 0; cy < ch; ++cy) {
+        const int y0 = ys[2 * cy], y1 = ys[2 * cy + 1];
+        if (cy > 0 && y0 == ys[2 * cy - 2] && y1 == ys[2 * cy - 1]) {
+            std::memcpy(u + size_t(cy) * cw, u + size_t(cy - 1) * cw, static_cast<size_t>(cw));
+            std::memcpy(v + size_t(cy) * cw, v + size_t(cy - 1) * cw, static_cast<size_t>(cw));
+            continue;
+        }
+        const uint8_t* r0 = rgb + size_t(y0) * srcWidth * 3;
+        const uint8_t* r1 = rgb + size_t(y1) * srcWidth * 3;
+        for (int cx = 0; cx < cw; ++cx) {
+            const int a = xs[2 * cx] * 3, b = xs[2 * cx + 1] * 3;
+            const int r = (r0[a] + r0[b] + r1[a] + r1[b] + 2) >> 2;
+            const int g = (r0[a + 1] + r0[b + 1] + r1[a + 1] + r1[b + 1] + 2) >> 2;
+            const int bl = (r0[a + 2] + r0[b + 2] + r1[a + 2] + r1[b + 2] + 2) >> 2;
+            u[size_t(cy) * cw + cx] = BlueDifferenceOf(r, g, bl);
+            v[size_t(cy) * cw + cx] = RedDifferenceOf(r, g, bl);
+        }
+    }
+}
+
+void StartRecording(const std::string& file, int width, int height, int fps) {
+    rec = Recorder{};
+    rec.output = file;
+    rec.width = width;
+    rec.height = height;
+    rec.fps = fps;
+    namespace fs = std::filesystem;
+    const fs::path path(file);
+    const std::string extension = Lower(path.extension().string());
+    for (const Container& c : kContainers)
+        if (extension == c.extension) rec.container = &c;
+    if (!rec.container)
+        FatalError("cannot record to \"" + file +
+                   "\": the name must end in .mp4, .m4v, .mov, .mkv (H.264 and AAC) or .webm (VP9 and Opus)");
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) FatalError("cannot record to \"" + file + "\": it is a folder");
+    std::string folder = path.parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec))
+        FatalError("cannot record to \"" + file + "\": no folder \"" + folder + "\"");
+    if (fs::exists(path, ec) && access(file.c_str(), W_OK) != 0)
+        FatalError("cannot record to \"" + file + "\": " + std::strerror(errno));
+
+    rec.active = true;
+    int videoFd = -1, soundFd = -1;
+    rec.videoTemp = MakeTemporary(folder, ".nut", videoFd);
+    close(videoFd);
+    rec.soundTemp = MakeTemporary(folder, ".pcm", soundFd);
+    rec.sound = fdopen(soundFd, "wb");
+    if (!rec.sound) Fail("cannot write \"" + rec.soundTemp + "\": " + std::strerror(errno));
+    std::setvbuf(rec.sound, nullptr, _IOFBF, 1 << 20);
+
+    // A write to an encoder that has ended fails with EPIPE instead of ending the program.
+    signal(SIGPIPE, SIG_IGN);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
+                                     "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
+                                     "-framerate", std::to_string(fps), "-i", "pipe:0", "-an"};
+    if (rec.container->h264)
+        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18"});
+    else
+        argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                                 "-row-mt", "1", "-b:v", "0", "-crf", "30"});
+    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709",
+                             "-color_primaries", "bt709", "-color_trc", "bt709", "-y", "-f", "nut",
+                             FileUrl(rec.videoTemp)});
+    std::string error;
+    if (!platform::StartChild(argv, true, rec.encoder, error))
+        Fail("cannot record: " + error + " (install the ffmpeg package)");
+    fcntl(rec.encoder.input, F_SETPIPE_SZ, 1 << 20);  // fewer, larger writes; best effort
+    rec.scaled.resize(size_t(width) * height * 3 / 2);
+    rec.tty = isatty(2);
+    rec.startWall = platform::SteadySeconds();
+}
+
+bool Recording() { return rec.active && !rec.muxing; }
+
+void RecordPicture(const video::ScanPicture& picture) {
+    if (!Recording()) return;
+    ScaleToYuv420(picture.rgb.data(), picture.width, picture.height, rec.scaled.data(), rec.width,
+                  rec.height);
+    if (!platform::WriteToChild(rec.encoder, rec.scaled.data(), rec.scaled.size())) EncoderEnded();
+    ++rec.frames;
+}
+
+void RecordSound(const int16_t* samples, int frames) {
+    if (!Recording() || frames <= 0) return;
+    if (std::fwrite(samples, 4, static_cast<size_t>(frames), rec.sound) != static_cast<size_t>(frames))
+        Fail("cannot write \"" + rec.soundTemp + "\": " + std::strerror(errno));
+    rec.soundFrames += frames;
+}
+
+void RecordFrameDone(const char* partName, double) {
+    if (!Recording()) return;
+    // Where no module plays (between the two) the sound is silence as long as the pictures.
+    const int64_t due = rec.frames * kKitRate / rec.fps;
+    static const int16_t silence[2 * 1024] = {};
+    while (rec.soundFrames < due) RecordSound(silence, static_cast<int>(std::min<int64_t>(1024, due - rec.soundFrames)));
+    if (rec.lastPart != partName) {
+        rec.lastPart = partName;
+        rec.lastProgress = -1;
+    }
+    ShowProgress(false);
+}
+
+void FinishRecording() {
+    if (!Recording()) return;
+    ShowProgress(true);
+    if (std::fclose(rec.sound) != 0) {
+        rec.sound = nullptr;
+        Fail("cannot write \"" + rec.soundTemp + "\": " + std::strerror(errno));
+    }
+    rec.sound = nullptr;
+    if (int status = platform::WaitChild(rec.encoder); status != 0) {
+        std::string why = platform::ChildErrors(rec.encoder);
+        Fail("ffmpeg failed (status " + std::to_string(status) + (why.empty() ? "" : ": " + why) +
+             "); \"" + rec.output + "\" not written");
+    }
+    platform::KillChild(rec.encoder);  // closes its error file
+
+    rec.muxing = true;
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
+                                     "-nostdin", "-i", FileUrl(rec.videoTemp), "-f", "s16le",
+                                     "-ar", std::to_string(kKitRate), "-ac", "2", "-i",
+                                     FileUrl(rec.soundTemp), "-map", "0:v:0", "-map", "1:a:0",
+                                     "-c:v", "copy"};
+    if (rec.container->h264) argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "192k"});
+    else argv.insert(argv.end(), {"-c:a", "libopus", "-b:a", "160k", "-ar", "48000"});
+    if (std::string(rec.container->format) == "mp4") argv.insert(argv.end(), {"-movflags", "+faststart"});
+    argv.insert(argv.end(), {"-y", "-f", rec.container->format, FileUrl(rec.output)});
+    std::string error;
+    platform::ChildProcess mux;
+    if (!platform::StartChild(argv, false, mux, error)) Fail("cannot record: " + error);
+    rec.encoder = mux;  // so that an abort ends it
+    if (int status = platform::WaitChild(rec.encoder); status != 0) {
+        std::string why = platform::ChildErrors(rec.encoder);
+        Fail("ffmpeg could not write \"" + rec.output + "\" (status " + std::to_string(status) +
+             (why.empty() ? "" : ": " + why) + ")");
+    }
+    platform::KillChild(rec.encoder);
+    RemoveTemporaries();
+    rec.active = rec.muxing = false;
+    const double seconds = static_cast<double>(rec.frames) / rec.fps;
+    const double wall = platform::SteadySeconds() - rec.startWall;
+    std::fprintf(stderr, "recorded %s: %lld frames, %.2f s of show in %.2f s (%.1fx real time)\n",
+                 rec.output.c_str(), static_cast<long long>(rec.frames), seconds, wall,
+                 seconds / std::max(1e-6, wall));
+}
+
+void AbortRecording() {
+    if (!rec.active) return;
+    rec.active = false;
+    platform::KillChild(rec.encoder);
+    if (rec.sound) std::fclose(rec.sound);
+    rec.sound = nullptr;
+    RemoveTemporaries();
+    if (rec.muxing) unlink(rec.output.c_str());
+    rec.muxing = false;
+}

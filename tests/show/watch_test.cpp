@@ -1,0 +1,240 @@
+// Watching and exporting, as a program: --start and --end, --hash, --bench and --record.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "program.h"
+
+namespace {
+
+const std::string kData = RU99_TEST_DATA_DIR;
+const std::string kBanner = " RU99 demo by ZRQ \n\r";
+
+// The log from the line "...: part NAME start" on ("" when it has no such line).
+std::string LogFrom(const std::string& out, const std::string& part) {
+    size_t at = out.find(": part " + part + " start\n");
+    if (at == std::string::npos) return "";
+    return out.substr(out.rfind('\n', at) + 1);
+}
+
+// ... up to and including the line "...: part NAME pictures N hash H".
+std::string LogUntilHash(const std::string& log, const std::string& part) {
+    size_t at = log.find(": part " + part + " pictures ");
+    if (at == std::string::npos) return log;
+    return log.substr(0, log.find('\n', at) + 1);
+}
+
+std::vector<std::string> PartsInLog(const std::string& out) {
+    static const std::regex start(R"(: part (\S+) start$)");
+    std::vector<std::string> parts;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, start)) parts.push_back(m[1]);
+    }
+    return parts;
+}
+
+int PicturesOf(const std::string& out, const std::string& part) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(": part " + part + R"( pictures (\d+) hash)"))) return -1;
+    return std::stoi(m[1]);
+}
+
+// A part started directly, and the show from there on, print what the whole show prints from
+// that part on: the same frame numbers, times, sync changes and picture hashes. At 5 frames a
+// second to keep the test short; every part, each to the end of the part after it (the last
+// one to the end of the show), so the module change is crossed too.
+TEST(StartAtAPart, EveryPartAndTheNextPlayAsInTheWholeShow) {
+    const std::vector<std::string> common = {"--headless", "--fps", "5", "--log", "--hash", "--data", kData};
+    ProgramRun whole = RunProgram(common);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> parts = PartsInLog(whole.out);
+    ASSERT_EQ(parts.size(), 11u) << whole.out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i]);
+        std::vector<std::string> args = common;
+        // By name and by number, in turn.
+        args.insert(args.end(), {"--start", i % 2 ? std::to_string(i + 1) : parts[i]});
+        std::string expected = LogFrom(whole.out, parts[i]);
+        if (i + 1 < parts.size()) {
+            args.insert(args.end(), {"--end", parts[i + 1]});
+            expected = LogUntilHash(expected, parts[i + 1]) + kBanner;
+        }
+        ProgramRun run = RunProgram(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+// At the show's own rate: the pictures of a part started directly are the show's pictures.
+TEST(StartAtAPart, AtSixtyFramesASecondThePicturesAreTheShows) {
+    const std::vector<std::string> common = {"--headless", "--fps", "60", "--log", "--hash",
+                                             "--end", "stills", "--data", kData};
+    ProgramRun whole = RunProgram(common);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--start", "stills"});
+    ProgramRun direct = RunProgram(args);
+    EXPECT_EQ(direct.status, 0) << direct.err;
+    EXPECT_GT(PicturesOf(direct.out, "stills"), 1000);
+    EXPECT_EQ(direct.out, LogFrom(whole.out, "stills"));
+}
+
+TEST(StartAtAPart, AnUnknownPartListsTheValidNames) {
+    for (const char* name : {"nosuch", "0", "12"}) {
+        ProgramRun run = RunProgram({"--headless", "--start", name, "--data", kData});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string("no part \"") + name + "\""), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("1 opening-walk, 2 stills"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("11 poem-walk"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST(Bench, PrintsEveryPartPlayedBesideMemcpy) {
+    ProgramRun run = RunProgram({"--bench", "--fps", "10", "--end", "stills", "--data", kData});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"opening-walk ", "stills ", "whole run ", "memcpy of one frame", "x real time"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_EQ(run.out.find("bent-tube"), std::string::npos) << run.out;
+    // "opening-walk   309   mean worst fps ...": 30.9 s at 10 frames a second.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nopening-walk\s+309\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+)"))) << run.out;
+}
+
+bool HaveFfmpeg() {
+    return RunTool({"ffmpeg", "-version"}).status == 0 && RunTool({"ffprobe", "-version"}).status == 0;
+}
+
+struct Stream {
+    std::string type, codec;
+    int width = 0, height = 0;
+    double duration = -1;
+    long frames = -1;
+};
+
+std::vector<Stream> Probe(const std::string& file) {
+    ProgramRun run = RunTool({"ffprobe", "-v", "error", "-show_entries",
+                              "stream=codec_type,codec_name,width,height,duration,nb_frames", "-of",
+                              "default=noprint_wrappers=0", file});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<Stream> streams;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "[STREAM]") streams.emplace_back();
+        if (streams.empty()) continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        Stream& s = streams.back();
+        if (value == "N/A") continue;
+        if (key == "codec_type") s.type = value;
+        if (key == "codec_name") s.codec = value;
+        if (key == "width") s.width = std::stoi(value);
+        if (key == "height") s.height = std::stoi(value);
+        if (key == "duration") s.duration = std::stod(value);
+        if (key == "nb_frames") s.frames = std::stol(value);
+    }
+    return streams;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A part and its end, recorded: H.264 and AAC in MP4, as many pictures as the part presented,
+// the video and the sound each as long as the pictures within one frame, and a second record
+// decodes to the same pictures.
+TEST(Record, APartRecordsWithItsSoundAndTheSamePicturesTwice) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    TempFolder folder;
+    constexpr int kFps = 30;
+    auto record = [&](const std::string& name) {
+        ProgramRun run = RunProgram({"--record", folder.path + "/" + name, "--record-size", "640x480", "--fps",
+                                     std::to_string(kFps), "--start", "stills", "--end", "stills", "--log",
+                                     "--hash", "--data", kData});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("recording stills"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("x real time"), std::string::npos) << run.err;
+        return run;
+    };
+    ProgramRun first = record("a.mp4");
+    const int pictures = PicturesOf(first.out, "stills");
+    ASSERT_GT(pictures, 600) << first.out;
+    const double seconds = double(pictures) / kFps, frame = 1.0 / kFps;
+    std::vector<Stream> streams = Probe(folder.path + "/a.mp4");
+    ASSERT_EQ(streams.size(), 2u);
+    const Stream& video = streams[0].type == "video" ? streams[0] : streams[1];
+    const Stream& audio = streams[0].type == "video" ? streams[1] : streams[0];
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.width, 640);
+    EXPECT_EQ(video.height, 480);
+    EXPECT_EQ(video.frames, pictures);
+    EXPECT_NEAR(video.duration, seconds, frame);
+    EXPECT_EQ(audio.codec, "aac");
+    EXPECT_NEAR(audio.duration, seconds, frame);
+
+    ProgramRun second = record("b.mp4");
+    EXPECT_EQ(PicturesOf(second.out, "stills"), pictures);
+    auto frameHashes = [&](const std::string& name) {
+        ProgramRun run = RunTool({"ffmpeg", "-v", "error", "-nostdin", "-i", folder.path + "/" + name, "-map",
+                                  "0:v", "-f", "framemd5", "-"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    };
+    const std::string hashes = frameHashes("a.mp4");
+    std::istringstream lines(hashes);
+    int decoded = 0;
+    for (std::string line; std::getline(lines, line);) decoded += !line.empty() && line[0] != '#';
+    EXPECT_EQ(decoded, pictures);
+    EXPECT_EQ(hashes, frameHashes("b.mp4"));
+    // Nothing else is left beside the two records.
+    EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+}
+
+// No ffmpeg, an output that cannot be written, an encoder that ends early: one line naming the
+// cause, status 1, and no file left behind.
+TEST(Record, BadInputEndsWithOneLineAndNoFile) {
+    TempFolder folder;
+    const std::string bin = folder.path + "/bin";
+    std::filesystem::create_directory(bin);
+    {
+        std::ofstream fake(bin + "/ffmpeg");
+        fake << "#!/bin/sh\necho 'fake encoder: giving up' >&2\nexit 3\n";
+    }
+    chmod((bin + "/ffmpeg").c_str(), 0755);
+    std::filesystem::create_directory(folder.path + "/taken.mp4");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> env;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"no ffmpeg", folder.path + "/a.mp4", {"PATH=" + folder.path + "/nothing"}, "ffmpeg is not installed"},
+        {"no such folder", folder.path + "/none/a.mp4", {}, "no folder"},
+        {"a folder", folder.path + "/taken.mp4", {}, "it is a folder"},
+        {"unknown container", folder.path + "/a.xyz", {}, "must end in .mp4"},
+        {"encoder ends early", folder.path + "/a.mp4", {"PATH=" + bin + ":" + path}, "ffmpeg stopped early (fake encoder: giving up)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run = RunProgram({"--record", c.file, "--fps", "10", "--end", "opening-walk", "--data", kData}, c.env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"bin", "taken.mp4"}));
+    }
+}
+
+}  // namespace
