@@ -48,9 +48,16 @@ struct Avx2 {
     static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V Srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
     static V Slli32(V a, int n) { return _mm256_slli_epi32(a, n); }
-    static V GtU32(V a, V b) {  // a > b, unsigned
-        const V flip = _mm256_set1_epi32(int32_t(0x80000000u));
-        return _mm256_cmpgt_epi32(_mm256_xor_si256(a, flip), _mm256_xor_si256(b, flip));
+    static V GtU32(V a, V b) {  // a > b, unsigned: not max(a, b) == b
+        return _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(a, b), b), _mm256_set1_epi32(-1));
+    }
+    // ((u >> 8) & 0xFF) | (v & 0xFF00): byte 1 of u and byte 1 of v, picked by one shuffle each.
+    static V WrapIndex(V u, V v) {
+        const V fromU = _mm256_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1, 1, -1, -1, -1, 5, -1,
+                                         -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
+        const V fromV = _mm256_setr_epi8(-1, 1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1, 1, -1, -1, -1, 5,
+                                         -1, -1, -1, 9, -1, -1, -1, 13, -1, -1);
+        return _mm256_or_si256(_mm256_shuffle_epi8(u, fromU), _mm256_shuffle_epi8(v, fromV));
     }
     static V Blend(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
     static bool Any(V mask) { return !_mm256_testz_si256(mask, mask); }
@@ -105,9 +112,11 @@ struct Avx2Narrow {
     static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
     static V Srli32(V a, int n) { return _mm_srli_epi32(a, n); }
     static V Slli32(V a, int n) { return _mm_slli_epi32(a, n); }
-    static V GtU32(V a, V b) {
-        const V flip = _mm_set1_epi32(int32_t(0x80000000u));
-        return _mm_cmpgt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip));
+    static V GtU32(V a, V b) { return _mm_xor_si128(_mm_cmpeq_epi32(_mm_max_epu32(a, b), b), _mm_set1_epi32(-1)); }
+    static V WrapIndex(V u, V v) {
+        const V fromU = _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
+        const V fromV = _mm_setr_epi8(-1, 1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1);
+        return _mm_or_si128(_mm_shuffle_epi8(u, fromU), _mm_shuffle_epi8(v, fromV));
     }
     static V Blend(V mask, V a, V b) { return _mm_blendv_epi8(b, a, mask); }
     static bool Any(V mask) { return !_mm_testz_si128(mask, mask); }

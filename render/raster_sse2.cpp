@@ -54,6 +54,10 @@ struct Sse2 {
         V p = _mm_packs_epi32(a, a);
         return _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16);
     }
+    // ((u >> 8) & 0xFF) | (v & 0xFF00)
+    static V WrapIndex(V u, V v) {
+        return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u, 8), _mm_set1_epi32(0xFF)), _mm_and_si128(v, _mm_set1_epi32(0xFF00)));
+    }
     // Texel indices are below 65536, so each is one 16-bit word of its lane.
     static V Gather(const uint32_t* texels, V index, V /*fetch: all four are loaded*/) {
         return _mm_setr_epi32(int32_t(texels[_mm_extract_epi16(index, 0)]), int32_t(texels[_mm_extract_epi16(index, 2)]),
