@@ -1,7 +1,9 @@
 // Grid texture mapping: per 8 x 8 block, texture coordinates and shades interpolated from the
 // block's corners in 16-bit 8.8 fixed point that wraps. A scalar path that follows the definition
-// block by block, and SSE2/AVX2 paths that first build the edge values of a whole row of blocks.
+// block by block, and SSE2/AVX2 paths that first build the texel indices of a whole row of blocks.
 #include "screenops/grid.h"
+
+#include <cstring>
 
 #include "screenops/pixelbytes.h"
 
@@ -195,13 +197,6 @@ RU99_TARGET_SSE2 void GridSse2(const TextureGrid& g, const uint32_t* texture, ui
     }
 }
 
-// For one row of blocks: at each pixel row j and block bx, (v << 16) | u at the block's left
-// edge and the step per pixel, both 8.8 in 16-bit lanes.
-struct EdgeTable {
-    alignas(32) uint32_t left[8][BlockColumns];
-    alignas(32) uint32_t step[8][BlockColumns];
-};
-
 // (v >> 8 low 16 bits) << 16 | (u >> 8 low 16 bits) for eight points.
 RU99_TARGET_AVX2 inline __m256i Pack88(__m256i u, __m256i v) {
     return _mm256_blend_epi16(_mm256_srli_epi32(_mm256_slli_epi32(u, 8), 16), _mm256_slli_epi32(v, 8), 0xAA);
@@ -216,10 +211,19 @@ RU99_TARGET_AVX2 inline __m256i Down8(__m256i top, __m256i bottom) {
     return _mm256_srai_epi32(_mm256_sub_epi32(bottom, top), 3);
 }
 
-// Eight blocks at a time; left and right edges are kept in registers and stepped down the rows.
-RU99_TARGET_AVX2 void BuildEdgeTable(const TextureGrid& g, int by, EdgeTable& table) {
+// Texel indices of one row of blocks, pixel column k of every block side by side:
+// index[j][k][bx] = (v & FF00h) | (u >> 8) at pixel (8 * bx + k, j).
+struct IndexPlanes {
+    alignas(32) uint32_t index[8][8][BlockColumns];
+};
+
+// Eight blocks per vector: (v << 16) | u in two 16-bit lanes, so one 16-bit add steps both
+// coordinates to the next pixel and one byte shuffle picks the index out of the high bytes.
+RU99_TARGET_AVX2 void BuildIndexPlanes(const TextureGrid& g, int by, IndexPlanes& planes) {
     const int32_t* u0 = g.u + by * GridColumns;
     const int32_t* v0 = g.v + by * GridColumns;
+    const __m256i pickIndex = _mm256_setr_epi8(1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1,
+                                               1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1);
     for (int bx = 0; bx < BlockColumns; bx += 8) {
         const __m256i u = Load8(u0 + bx), ur = Load8(u0 + bx + 1), v = Load8(v0 + bx), vr = Load8(v0 + bx + 1);
         const __m256i ub = Load8(u0 + GridColumns + bx), ubr = Load8(u0 + GridColumns + bx + 1);
@@ -227,72 +231,100 @@ RU99_TARGET_AVX2 void BuildEdgeTable(const TextureGrid& g, int by, EdgeTable& ta
         __m256i left = Pack88(u, v), right = Pack88(ur, vr);
         const __m256i downL = Pack88(Down8(u, ub), Down8(v, vb)), downR = Pack88(Down8(ur, ubr), Down8(vr, vbr));
         for (int j = 0; j < 8; ++j) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.left[j][bx]), left);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.step[j][bx]),
-                               _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3));
+            const __m256i step = _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3);
+            __m256i uv = left;
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(&planes.index[j][k][bx]), _mm256_shuffle_epi8(uv, pickIndex));
+                uv = _mm256_add_epi16(uv, step);
+            }
             left = _mm256_add_epi16(left, downL);
             right = _mm256_add_epi16(right, downR);
         }
     }
 }
 
-// Four grid points' shade bytes as 8.8 lanes (byte << 8).
-RU99_TARGET_AVX2 inline __m256i ShadeLanes4(const uint32_t* points) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
-    return _mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), 8);
+// The texels of blocks bx (A) and bx + 1 (B) at one pixel row, as [A0..A3 | B0..B3] and
+// [A4..A7 | B4..B7]. Each 64-bit read of a plane gives both blocks' index at one k; the texels
+// are loaded one by one into the vector (on this kind of processor faster than a gather).
+__attribute__((always_inline)) RU99_TARGET_AVX2 inline void FetchBlockPair(const uint32_t* texture,
+                                                                             const uint32_t (*plane)[BlockColumns],
+                                                                             int bx, __m256i& first, __m256i& second) {
+    uint64_t q[8];
+    for (int k = 0; k < 8; ++k) std::memcpy(&q[k], &plane[k][bx], sizeof q[k]);
+    const auto a = [&](int k) { return static_cast<int>(texture[static_cast<uint32_t>(q[k])]); };
+    const auto b = [&](int k) { return static_cast<int>(texture[q[k] >> 32]); };
+    __m128i a0 = _mm_cvtsi32_si128(a(0)), b0 = _mm_cvtsi32_si128(b(0));
+    __m128i a1 = _mm_cvtsi32_si128(a(4)), b1 = _mm_cvtsi32_si128(b(4));
+    a0 = _mm_insert_epi32(a0, a(1), 1);
+    b0 = _mm_insert_epi32(b0, b(1), 1);
+    a1 = _mm_insert_epi32(a1, a(5), 1);
+    b1 = _mm_insert_epi32(b1, b(5), 1);
+    a0 = _mm_insert_epi32(a0, a(2), 2);
+    b0 = _mm_insert_epi32(b0, b(2), 2);
+    a1 = _mm_insert_epi32(a1, a(6), 2);
+    b1 = _mm_insert_epi32(b1, b(6), 2);
+    a0 = _mm_insert_epi32(a0, a(3), 3);
+    b0 = _mm_insert_epi32(b0, b(3), 3);
+    a1 = _mm_insert_epi32(a1, a(7), 3);
+    b1 = _mm_insert_epi32(b1, b(7), 3);
+    first = _mm256_inserti128_si256(_mm256_castsi128_si256(a0), b0, 1);
+    second = _mm256_inserti128_si256(_mm256_castsi128_si256(a1), b1, 1);
 }
 
-// BuildShadeTable with four blocks at a time.
-RU99_TARGET_AVX2 void BuildShadeTableAvx2(const TextureGrid& g, int by, ShadeTable& table) {
-    const uint32_t* top = g.shade + by * GridColumns;
-    const uint32_t* bottom = top + GridColumns;
-    for (int bx = 0; bx < BlockColumns; bx += 4) {
-        __m256i left = ShadeLanes4(top + bx), right = ShadeLanes4(top + bx + 1);
-        const __m256i downL = _mm256_srai_epi16(_mm256_sub_epi16(ShadeLanes4(bottom + bx), left), 3);
-        const __m256i downR = _mm256_srai_epi16(_mm256_sub_epi16(ShadeLanes4(bottom + bx + 1), right), 3);
-        for (int j = 0; j < 8; ++j) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.left[j][bx]), left);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(&table.step[j][bx]),
-                               _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3));
-            left = _mm256_add_epi16(left, downL);
-            right = _mm256_add_epi16(right, downR);
-        }
-    }
+// Shade lanes (byte << 8) of grid points p and p + 1 as [p, p | p + 1, p + 1], four lanes each.
+RU99_TARGET_AVX2 inline __m256i ShadePairLanes(const uint32_t* points) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(points));
+    return _mm256_permute4x64_epi64(_mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), 8), 0x50);
 }
 
-// One block's pixel row, eight pixels: (u, v) = left + k * step in 16-bit lanes, the texel
-// index (v & FF00h) | (u >> 8) picked out with a byte shuffle, then gathered.
+// Two blocks side by side, down their 8 pixel rows. The shade edges of both blocks are stepped
+// in one vector ([A | B] per 128-bit lane), the texels are fetched in the same lane order, and a
+// cross-lane permute puts each block's 8 pixels together for the store.
 template <Mode mode>
 RU99_TARGET_AVX2 void GridAvx2(const TextureGrid& g, const uint32_t* texture, uint32_t* destination) {
-    EdgeTable edges;
-    ShadeTable shades;
-    const __m256i pixelSteps = _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    const __m256i pickIndex = _mm256_setr_epi8(1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1,
-                                               1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1);
-    // Shade lanes: pixels 0, 1, 4, 5 and 2, 3, 6, 7, so that the in-lane pack gives 0 ... 7.
-    const __m256i shadeSteps = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5);
+    IndexPlanes planes;
     for (int by = 0; by < BlockRows; ++by) {
-        BuildEdgeTable(g, by, edges);
-        if constexpr (mode != Mode::Flat) BuildShadeTableAvx2(g, by, shades);
-        for (int j = 0; j < 8; ++j) {
-            uint32_t* row = destination + (8 * by + j) * Stride;
-            for (int bx = 0; bx < BlockColumns; ++bx) {
-                const __m256i left = _mm256_set1_epi32(static_cast<int>(edges.left[j][bx]));
-                const __m256i step = _mm256_set1_epi32(static_cast<int>(edges.step[j][bx]));
-                const __m256i uv = _mm256_add_epi16(left, _mm256_mullo_epi16(step, pixelSteps));
-                const __m256i index = _mm256_shuffle_epi8(uv, pickIndex);
-                __m256i out = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), index, 4);
-                __m256i* d = reinterpret_cast<__m256i*>(row + 8 * bx);
-                if constexpr (mode != Mode::Flat) {
-                    const __m256i sl = _mm256_set1_epi64x(static_cast<long long>(shades.left[j][bx]));
-                    const __m256i ss = _mm256_set1_epi64x(static_cast<long long>(shades.step[j][bx]));
-                    const __m256i a = _mm256_add_epi16(sl, _mm256_mullo_epi16(ss, shadeSteps));
-                    const __m256i b = _mm256_add_epi16(a, _mm256_slli_epi16(ss, 1));  // two pixels on
-                    const __m256i shade = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
-                    out = _mm256_subs_epu8(out, shade);
-                    if constexpr (mode == Mode::Add) out = _mm256_adds_epu8(out, _mm256_loadu_si256(d));
+        BuildIndexPlanes(g, by, planes);
+        const uint32_t* top = g.shade + by * GridColumns;
+        for (int bx = 0; bx < BlockColumns; bx += 2) {
+            uint32_t* block = destination + 8 * by * Stride + 8 * bx;
+            if constexpr (mode == Mode::Flat) {
+                for (int j = 0; j < 8; ++j) {
+                    __m256i first, second;
+                    FetchBlockPair(texture, planes.index[j], bx, first, second);
+                    __m256i* d = reinterpret_cast<__m256i*>(block + j * Stride);
+                    _mm256_storeu_si256(d, _mm256_permute2x128_si256(first, second, 0x20));
+                    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(first, second, 0x31));
                 }
-                _mm256_storeu_si256(d, out);
+                continue;
+            }
+            __m256i left = ShadePairLanes(top + bx), right = ShadePairLanes(top + bx + 1);
+            const __m256i downL = _mm256_srai_epi16(_mm256_sub_epi16(ShadePairLanes(top + GridColumns + bx), left), 3);
+            const __m256i downR = _mm256_srai_epi16(_mm256_sub_epi16(ShadePairLanes(top + GridColumns + bx + 1), right), 3);
+            for (int j = 0; j < 8; ++j) {
+                __m256i first, second;
+                FetchBlockPair(texture, planes.index[j], bx, first, second);
+                // Shade lanes of pixels 0, 1 (one 64-bit half each), then 2, 3 and so on.
+                const __m256i step = _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3);
+                const __m256i step2 = _mm256_add_epi16(step, step);
+                const __m256i s01 = _mm256_add_epi16(left, _mm256_blend_epi32(_mm256_setzero_si256(), step, 0xCC));
+                const __m256i s23 = _mm256_add_epi16(s01, step2);
+                const __m256i s45 = _mm256_add_epi16(s23, step2);
+                const __m256i s67 = _mm256_add_epi16(s45, step2);
+                first = _mm256_subs_epu8(first, _mm256_packus_epi16(_mm256_srli_epi16(s01, 8), _mm256_srli_epi16(s23, 8)));
+                second = _mm256_subs_epu8(second, _mm256_packus_epi16(_mm256_srli_epi16(s45, 8), _mm256_srli_epi16(s67, 8)));
+                __m256i* d = reinterpret_cast<__m256i*>(block + j * Stride);
+                __m256i outA = _mm256_permute2x128_si256(first, second, 0x20);
+                __m256i outB = _mm256_permute2x128_si256(first, second, 0x31);
+                if constexpr (mode == Mode::Add) {
+                    outA = _mm256_adds_epu8(outA, _mm256_loadu_si256(d));
+                    outB = _mm256_adds_epu8(outB, _mm256_loadu_si256(d + 1));
+                }
+                _mm256_storeu_si256(d, outA);
+                _mm256_storeu_si256(d + 1, outB);
+                left = _mm256_add_epi16(left, downL);
+                right = _mm256_add_epi16(right, downR);
             }
         }
     }
