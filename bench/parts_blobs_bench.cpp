@@ -7,35 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "assets/archive.h"
-#include "assets/datafiles.h"
+#include "bench/part_bench.h"
 #include "parts/bouncing_blobs.h"
 #include "parts/greets.h"
 #include "parts/model_balls.h"
 #include "parts/sphere_blobs.h"
-#include "render/driver.h"
-#include "screenops/blur.h"
-#include "screenops/scaledsprite.h"
 #include "show/clock.h"
 #include "show/show.h"
-#include "video/display.h"
 
 namespace {
 
-std::vector<uint32_t> Picture(320 * 200);
-std::vector<uint32_t> Second(320 * 200);
-
-// The start-up the parts rely on, once: pictures, driver, blur, sprite clip, every precalc here.
+// The start-up the parts rely on, once, and every precalc here.
 bool Prepared() {
     static const bool ready = [] {
-        SetDataFolder(RU99_BENCH_DATA_DIR);
-        SelectArchive(DataPath("zrq.dat"));
-        FrameBuffer = Picture.data();
-        SecondBuffer = Second.data();
-        InstallRenderDriver(nullptr);
-        Driver.open(320, 200, FrameBuffer);
-        SetScaledSpriteClip(320, 200);
-        SetupBlur(320, 200);
+        StartPartsForBench();
         PrecalcSphereBlobs();
         PrecalcBouncingBlobs();
         PrecalcGreets();
@@ -138,15 +123,6 @@ void GreetsFrame(benchmark::State& state) {
 }
 BENCHMARK(GreetsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The reference: copying one frame's bytes.
-void MemcpyFrame(benchmark::State& state) {
-    std::vector<uint32_t> a(320 * 200, 1), b(320 * 200);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * 320 * 200 * 4);
-}
 BENCHMARK(MemcpyFrame);
 
 }  // namespace

@@ -7,54 +7,32 @@
 #include <memory>
 #include <vector>
 
-#include "assets/archive.h"
-#include "assets/datafiles.h"
+#include "bench/part_bench.h"
 #include "parts/credits.h"
 #include "parts/fly_scenes.h"
 #include "parts/opening_walk.h"
 #include "parts/poem_walk.h"
-#include "render/driver.h"
 #include "screenops/grid.h"
-#include "screenops/scaledsprite.h"
 #include "show/clock.h"
 #include "show/show.h"
-#include "video/display.h"
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-// The show's start-up as far as these parts need it.
+// The start-up these parts rely on, once.
 void StartUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    DisplayConfig.headless = true;
-    DisplayConfig.mode = 1;
-    PrepareDisplay();
-    SetDisplayMode(320, 200, 32, AskUser, Display);
-    FrameBuffer = Display.work;
-    SecondBuffer = static_cast<uint32_t*>(std::calloc(320 * 200, 4));
-    SetDataFolder(RU99_BENCH_DATA_DIR);
-    SelectArchive(DataPath("zrq.dat"));
-    Has3DNow = 0;
-    InstallRenderDriver(nullptr);
-    Driver.open(320, 200, FrameBuffer);
-    SetScaledSpriteClip(320, 200);
+    StartPartsForBench();
     PrecalcOpeningWalk();
     PrecalcFlyScenes();
     PrecalcCredits();
     PrecalcPoemWalk();
 }
 
-void Memcpy(benchmark::State& state) {
-    std::vector<uint32_t> a(320 * 200, 7), b(320 * 200);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(Memcpy);
+BENCHMARK(MemcpyFrame);
 
 // Frames cycle through the middle of the scene so every iteration draws figures.
 void OpeningWalkFrame(benchmark::State& state) {

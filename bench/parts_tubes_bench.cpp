@@ -6,52 +6,29 @@
 #include <cstring>
 #include <vector>
 
-#include "assets/archive.h"
-#include "assets/datafiles.h"
+#include "bench/part_bench.h"
 #include "parts/bent_tube.h"
 #include "parts/desert.h"
 #include "parts/stills.h"
-#include "render/driver.h"
-#include "screenops/scaledsprite.h"
 #include "show/clock.h"
 #include "show/show.h"
-#include "video/display.h"
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-// The show's start-up as far as these parts need it: display, second picture, archive, render
-// driver, sprite clip and the parts' precalculations.
+// The start-up these parts rely on, once.
 void StartUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    DisplayConfig.headless = true;
-    DisplayConfig.mode = 1;
-    PrepareDisplay();
-    SetDisplayMode(320, 200, 32, AskUser, Display);
-    FrameBuffer = Display.work;
-    SecondBuffer = static_cast<uint32_t*>(std::calloc(320 * 200, 4));
-    SetDataFolder(RU99_BENCH_DATA_DIR);
-    SelectArchive(DataPath("zrq.dat"));
-    Has3DNow = 0;
-    InstallRenderDriver(nullptr);
-    Driver.open(320, 200, FrameBuffer);
-    SetScaledSpriteClip(320, 200);
+    StartPartsForBench();
     PrecalcBentTube();
     PrecalcStills();
     PrecalcDesert(160, 100);
 }
 
-void Memcpy(benchmark::State& state) {
-    std::vector<uint32_t> a(320 * 200, 7), b(320 * 200);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(Memcpy);
+BENCHMARK(MemcpyFrame);
 
 void StillsFrame(benchmark::State& state) {
     StartUp();
