@@ -154,11 +154,13 @@ struct Avx2Setup {
         const __m256d lo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(d)), vdy);
         const __m256d hi = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1)), vdy);
         // CVTPD2DQ: to nearest, ties to even; 0x80000000 out of range.
-        const __m256i slopes = _mm256_set_m128i(_mm256_cvtpd_epi32(hi), _mm256_cvtpd_epi32(lo));
-        const __m256i presteps = _mm256_set_m128i(_mm256_cvtpd_epi32(_mm256_mul_pd(hi, vprestep)),
-                                                  _mm256_cvtpd_epi32(_mm256_mul_pd(lo, vprestep)));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(slope), slopes);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(start), _mm256_add_epi32(q0, presteps));
+        // Stored as the two halves FillEdge loads, so that each load is forwarded from one store.
+        _mm_store_si128(reinterpret_cast<__m128i*>(slope), _mm256_cvtpd_epi32(lo));
+        _mm_store_si128(reinterpret_cast<__m128i*>(slope + 4), _mm256_cvtpd_epi32(hi));
+        _mm_store_si128(reinterpret_cast<__m128i*>(start), _mm_add_epi32(_mm256_castsi256_si128(q0),
+                                                                         _mm256_cvtpd_epi32(_mm256_mul_pd(lo, vprestep))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(start + 4), _mm_add_epi32(_mm256_extracti128_si256(q0, 1),
+                                                                             _mm256_cvtpd_epi32(_mm256_mul_pd(hi, vprestep))));
     }
 };
 
