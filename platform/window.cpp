@@ -162,4 +162,10 @@ double WindowRefreshHz() {
 
 bool WindowVsync() { return window && vsync; }
 
+std::string WindowRendererName() {
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    return info.name;
+}
+
 }  // namespace platform

@@ -24,6 +24,7 @@ double LastPresentSeconds();
 // The refresh rate of the window's display (0 when unknown).
 double WindowRefreshHz();
 bool WindowVsync();  // true when the renderer presents on the display's refresh
+std::string WindowRendererName();  // SDL's name of the renderer ("" without a window)
 bool WindowFullscreen();
 
 }  // namespace platform

@@ -49,6 +49,8 @@ struct Kit {
     int64_t callbackStart = 0;
     int64_t lastEstimate = 0;
     std::vector<int16_t> scratch;    // rendering buffer for the silent time sources
+    double lead = 0;                 // seconds from now until the frame being drawn is seen
+    int64_t lastLed = 0;             // the last led position handed out (never goes back)
     int fixedFps = 0;                // the fixed clock's rate (Fixed)
     bool unseen = false;             // playing unseen: Fixed until KitEndUnseen
     TimeSource liveSource = TimeSource::Steady;
@@ -64,7 +66,7 @@ void AudioCallback(void*, int16_t* out, int frames) {
 
 // The output frame the listener hears now (Audio) or the show's time says (Steady, Fixed),
 // rendering the player up to it when no device pulls the sound.
-int64_t OutputPosition() {
+int64_t HeardPosition() {
     if (!kit.playing) return 0;
     switch (kit.source) {
         case TimeSource::Audio: {
@@ -91,6 +93,24 @@ int64_t OutputPosition() {
         }
     }
     return 0;
+}
+
+// The output frame heard when the frame being drawn reaches the screen: the kit's time for the
+// show in real time. A fixed clock has no lead; the device's position is led at most to what
+// the player has rendered (sync changes are known up to there).
+int64_t OutputPosition() {
+    const int64_t heard = HeardPosition();
+    if (kit.source == TimeSource::Fixed || kit.lead <= 0 || !kit.playing) return heard;
+    int64_t led = heard + static_cast<int64_t>(kit.lead * kRate);
+    if (kit.source == TimeSource::Audio) led = std::min(led, kit.player.Rendered());
+    led = std::max({led, heard, kit.lastLed});
+    while (kit.player.Rendered() < led) {  // Steady: render on to the led position
+        int n = static_cast<int>(std::min<int64_t>(4096, led - kit.player.Rendered()));
+        kit.scratch.resize(static_cast<size_t>(n) * 2);
+        kit.player.Render(kit.scratch.data(), n);
+    }
+    kit.lastLed = led;
+    return led;
 }
 
 bool ReadModule(const char* name, std::vector<uint8_t>& bytes, std::string& error) {
@@ -153,6 +173,7 @@ void StartModule(const char* name) {
     kit.callbackStart = 0;
     kit.callbackTime = kit.startSteady;
     kit.lastEstimate = 0;
+    kit.lastLed = 0;
     platform::AudioUnlock();
     if (!ok) {
         ShowPrint("could not play\r\n");
@@ -312,16 +333,19 @@ void KitEndUnseen() {
     kit.callbackStart = rendered;
     kit.callbackTime = now;
     kit.lastEstimate = rendered;
+    kit.lastLed = rendered;
     platform::AudioUnlock();
     if (kit.deviceOpen && kit.playing) platform::AudioResume();
 }
 
 void KitSetCapture(KitCapture capture) { kit.capture = capture; }
 
+void KitSetLead(double seconds) { kit.lead = seconds; }
+
 double KitHeardAt(int64_t position) {
     platform::AudioLock();
     const double now = platform::SteadySeconds();
-    const int64_t heardNow = OutputPosition();
+    const int64_t heardNow = HeardPosition();
     platform::AudioUnlock();
     return now + static_cast<double>(position - heardNow) / kRate;
 }

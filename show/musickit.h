@@ -41,6 +41,10 @@ using KitCapture = void (*)(const int16_t* samples, int frames);
 void KitSetCapture(KitCapture capture);
 constexpr int kKitRate = 44100;  // the kit's output rate
 
+// In real time: the kit's time is what will be heard `seconds` from now, when the frame being
+// drawn reaches the screen (0: what is heard now). The time never goes back.
+void KitSetLead(double seconds);
+
 // For the --pacing report: the steady-clock time at which output frame `position` of the
 // playing module is (or was) heard, by the sound device's position estimate.
 double KitHeardAt(int64_t position);

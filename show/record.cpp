@@ -1,5 +1,4 @@
-// The video recorder: raw pictures to an ffmpeg encoder, the sound to a temporary file, a mux
-// at the end.
+// The video recorder: raw pictures to one ffmpeg encoder, the sound to another, a mux at the end.
 #include "show/record.h"
 
 #include <fcntl.h>
@@ -40,7 +39,8 @@ struct Recorder {
     const Container* container = nullptr;
     int width = 0, height = 0, fps = 60;
     platform::ChildProcess encoder;
-    FILE* sound = nullptr;
+    platform::ChildProcess soundEncoder;
+    std::vector<uint8_t> soundBuffer;  // sound not yet written to its encoder
     int64_t frames = 0;            // pictures written
     int64_t soundFrames = 0;       // stereo sample pairs written
     std::vector<uint8_t> scaled;
@@ -91,11 +91,28 @@ void ShowProgress(bool last) {
     std::fflush(stderr);
 }
 
-[[noreturn]] void EncoderEnded() {
-    platform::WaitChild(rec.encoder);
-    std::string why = platform::ChildErrors(rec.encoder);
+[[noreturn]] void EncoderEnded(platform::ChildProcess& encoder) {
+    platform::WaitChild(encoder);
+    std::string why = platform::ChildErrors(encoder);
     Fail("ffmpeg stopped early" + (why.empty() ? std::string() : " (" + why + ")") + "; \"" +
          rec.output + "\" not written");
+}
+
+void FlushSound() {
+    if (rec.soundBuffer.empty()) return;
+    if (!platform::WriteToChild(rec.soundEncoder, rec.soundBuffer.data(), rec.soundBuffer.size()))
+        EncoderEnded(rec.soundEncoder);
+    rec.soundBuffer.clear();
+}
+
+// Waits for an encoder to finish its file.
+void AwaitEncoder(platform::ChildProcess& encoder, const char* what) {
+    if (int status = platform::WaitChild(encoder); status != 0) {
+        std::string why = platform::ChildErrors(encoder);
+        Fail(std::string("ffmpeg failed on the ") + what + " (status " + std::to_string(status) +
+             (why.empty() ? "" : ": " + why) + "); \"" + rec.output + "\" not written");
+    }
+    platform::KillChild(encoder);  // closes its error file
 }
 
 }  // namespace
@@ -176,10 +193,9 @@ void StartRecording(const std::string& file, int width, int height, int fps) {
     int videoFd = -1, soundFd = -1;
     rec.videoTemp = MakeTemporary(folder, ".nut", videoFd);
     close(videoFd);
-    rec.soundTemp = MakeTemporary(folder, ".pcm", soundFd);
-    rec.sound = fdopen(soundFd, "wb");
-    if (!rec.sound) Fail("cannot write \"" + rec.soundTemp + "\": " + std::strerror(errno));
-    std::setvbuf(rec.sound, nullptr, _IOFBF, 1 << 20);
+    // MP4 keeps the AAC encoder's priming samples out of the sound's length; Matroska Opus's.
+    rec.soundTemp = MakeTemporary(folder, rec.container->h264 ? ".m4a" : ".mka", soundFd);
+    close(soundFd);
 
     // A write to an encoder that has ended fails with EPIPE instead of ending the program.
     signal(SIGPIPE, SIG_IGN);
@@ -199,6 +215,19 @@ void StartRecording(const std::string& file, int width, int height, int fps) {
     if (!platform::StartChild(argv, true, rec.encoder, error))
         Fail("cannot record: " + error + " (install the ffmpeg package)");
     fcntl(rec.encoder.input, F_SETPIPE_SZ, 1 << 20);  // fewer, larger writes; best effort
+
+    // The sound is encoded at the same time by a second ffmpeg with its own pipe: neither
+    // encoder waits for the other, so writing to one in turn with the other cannot block.
+    std::vector<std::string> sound = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
+                                      "-f", "s16le", "-ar", std::to_string(kKitRate), "-ac", "2",
+                                      "-i", "pipe:0", "-vn"};
+    if (rec.container->h264)
+        sound.insert(sound.end(), {"-c:a", "aac", "-b:a", "192k", "-y", "-f", "mp4"});
+    else
+        sound.insert(sound.end(), {"-c:a", "libopus", "-b:a", "160k", "-ar", "48000", "-y", "-f", "matroska"});
+    sound.push_back(FileUrl(rec.soundTemp));
+    if (!platform::StartChild(sound, true, rec.soundEncoder, error))
+        Fail("cannot record: " + error + " (install the ffmpeg package)");
     rec.scaled.resize(size_t(width) * height * 3 / 2);
     rec.tty = isatty(2);
     rec.startWall = platform::SteadySeconds();
@@ -210,15 +239,16 @@ void RecordPicture(const video::ScanPicture& picture) {
     if (!Recording()) return;
     ScaleToYuv420(picture.rgb.data(), picture.width, picture.height, rec.scaled.data(), rec.width,
                   rec.height);
-    if (!platform::WriteToChild(rec.encoder, rec.scaled.data(), rec.scaled.size())) EncoderEnded();
+    if (!platform::WriteToChild(rec.encoder, rec.scaled.data(), rec.scaled.size())) EncoderEnded(rec.encoder);
     ++rec.frames;
 }
 
 void RecordSound(const int16_t* samples, int frames) {
     if (!Recording() || frames <= 0) return;
-    if (std::fwrite(samples, 4, static_cast<size_t>(frames), rec.sound) != static_cast<size_t>(frames))
-        Fail("cannot write \"" + rec.soundTemp + "\": " + std::strerror(errno));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(samples);
+    rec.soundBuffer.insert(rec.soundBuffer.end(), bytes, bytes + size_t(frames) * 4);
     rec.soundFrames += frames;
+    if (rec.soundBuffer.size() >= (256u << 10)) FlushSound();
 }
 
 void RecordFrameDone(const char* partName, double) {
@@ -237,26 +267,16 @@ void RecordFrameDone(const char* partName, double) {
 void FinishRecording() {
     if (!Recording()) return;
     ShowProgress(true);
-    if (std::fclose(rec.sound) != 0) {
-        rec.sound = nullptr;
-        Fail("cannot write \"" + rec.soundTemp + "\": " + std::strerror(errno));
-    }
-    rec.sound = nullptr;
-    if (int status = platform::WaitChild(rec.encoder); status != 0) {
-        std::string why = platform::ChildErrors(rec.encoder);
-        Fail("ffmpeg failed (status " + std::to_string(status) + (why.empty() ? "" : ": " + why) +
-             "); \"" + rec.output + "\" not written");
-    }
-    platform::KillChild(rec.encoder);  // closes its error file
+    FlushSound();
+    platform::CloseChildInput(rec.soundEncoder);
+    AwaitEncoder(rec.encoder, "pictures");
+    AwaitEncoder(rec.soundEncoder, "sound");
 
     rec.muxing = true;
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
-                                     "-nostdin", "-i", FileUrl(rec.videoTemp), "-f", "s16le",
-                                     "-ar", std::to_string(kKitRate), "-ac", "2", "-i",
+                                     "-nostdin", "-i", FileUrl(rec.videoTemp), "-i",
                                      FileUrl(rec.soundTemp), "-map", "0:v:0", "-map", "1:a:0",
-                                     "-c:v", "copy"};
-    if (rec.container->h264) argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "192k"});
-    else argv.insert(argv.end(), {"-c:a", "libopus", "-b:a", "160k", "-ar", "48000"});
+                                     "-c", "copy"};
     if (std::string(rec.container->format) == "mp4") argv.insert(argv.end(), {"-movflags", "+faststart"});
     argv.insert(argv.end(), {"-y", "-f", rec.container->format, FileUrl(rec.output)});
     std::string error;
@@ -282,8 +302,8 @@ void AbortRecording() {
     if (!rec.active) return;
     rec.active = false;
     platform::KillChild(rec.encoder);
-    if (rec.sound) std::fclose(rec.sound);
-    rec.sound = nullptr;
+    platform::KillChild(rec.soundEncoder);
+    rec.soundBuffer.clear();
     RemoveTemporaries();
     if (rec.muxing) unlink(rec.output.c_str());
     rec.muxing = false;

@@ -1,14 +1,16 @@
 // --record: the show written as a video file with its sound through the ffmpeg program.
 //
 // The pictures are the scan-out of the chosen screen format, scaled to the record size with
-// nearest-neighbour sampling, turned into 4:2:0 BT.709 video levels here (a 320 x 200 picture
-// has 16 times fewer pixels to convert than the 1280 x 960 one ffmpeg would convert) and piped
-// raw to an ffmpeg that encodes them into a temporary video-only file beside the output. The sound is what the music kit renders in step
-// with the fixed clock, written to a temporary raw PCM file, padded with silence where no
-// module plays, so that after every frame the sound covers exactly as much time as the
-// pictures. When the show ends, a second ffmpeg muxes both into the output (encoding the sound)
-// and the temporary files are removed. Two passes and no named pipes: one process reading two
-// live pipes can block on one while we block on the other; a finished file cannot.
+// nearest-neighbour sampling, turned into 4:2:0 BT.709 video levels here (from the small
+// picture: 16 times fewer pixels to convert than ffmpeg would at 1280 x 960) and piped raw to
+// one ffmpeg that encodes them into a temporary video-only file beside the output. The sound is
+// what the music kit renders in step with the fixed clock, padded with silence where no module
+// plays so that after every frame it covers exactly as much time as the pictures, piped to a
+// second ffmpeg that encodes it into a temporary sound-only file. Each encoder reads one pipe
+// and waits for nothing else, so writing to them in turn cannot deadlock (one ffmpeg reading
+// two live pipes could block on one while we block on the other). When the show ends, a third
+// ffmpeg copies both streams into the output (no re-encoding) and the temporary files are
+// removed; on any failure they are removed with the partial output.
 #pragma once
 
 #include <cstdint>

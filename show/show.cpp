@@ -65,11 +65,26 @@ void FrameSink(const video::ScanPicture& picture) {
     RecordPicture(picture);
 }
 
+// With vsync, a picture is seen at the refresh after its present: the display's refresh period,
+// or (where the display does not report it) the mean interval of the recent presents.
+double RefreshPeriod() {
+    static double measured = 0, lastPresent = 0;
+    const double present = platform::LastPresentSeconds();
+    const double interval = present - lastPresent;
+    lastPresent = present;
+    if (interval > 0.002 && interval < 0.1) measured = measured > 0 ? measured * 0.95 + interval * 0.05 : interval;
+    const double hz = platform::WindowRefreshHz();
+    return hz > 0 ? 1.0 / hz : measured;
+}
+
 // After every presented frame: the frame count, and the clock's step or pace.
 void FramePresented() {
     ++ShowFrames;
     if (KitFixedClock()) KitFramePresented();
     else PaceRealTime();
+    // In a window on vsync the next picture is seen about one refresh from now: the clock it
+    // reads is the music heard then, so pictures and sound meet on the screen, not in memory.
+    if (!KitFixedClock() && platform::WindowVsync()) KitSetLead(RefreshPeriod());
     if (unseen) return;
     const char* name = playing >= 0 ? PlayedParts()[playing].name : "";
     if (ShowConfig.bench) BenchFrame();
@@ -217,10 +232,12 @@ int RunShow() {
     FinishRecording();
 
     const double refresh = platform::WindowRefreshHz();
+    const std::string renderer = platform::WindowRendererName();
+    const bool vsync = platform::WindowVsync();
     SetTextMode();
     ShowPrint(" RU99 demo by ZRQ \n\r");
     if (ShowConfig.bench) BenchReport(MusicConfig.fps);
-    if (ShowConfig.pacing) PacingReport(refresh);
+    if (ShowConfig.pacing) PacingReport(refresh, renderer.c_str(), vsync);
     return 0;
 }
 

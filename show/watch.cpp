@@ -146,7 +146,7 @@ void PacingFrame(double presentedAt, bool newMark, double markHeardAt) {
     if (newMark) pacing.offsets.push_back(presentedAt - markHeardAt);
 }
 
-void PacingReport(double refreshHz) {
+void PacingReport(double refreshHz, const char* renderer, bool vsync) {
     const std::vector<double>& v = pacing.intervals;
     if (v.empty()) {
         std::printf("pacing: no frames were shown in a window\n");
@@ -156,8 +156,8 @@ void PacingReport(double refreshHz) {
     for (double d : v) sum += d, squares += d * d;
     const double mean = sum / static_cast<double>(v.size());
     const double sd = std::sqrt(std::max(0.0, squares / static_cast<double>(v.size()) - mean * mean));
-    std::printf("pacing: %zu frame intervals; display refresh %.2f Hz (%.3f ms)\n", v.size(), refreshHz,
-                refreshHz > 0 ? 1e3 / refreshHz : 0.0);
+    std::printf("pacing: %zu frame intervals; renderer %s, vsync %s; display refresh %.2f Hz (%.3f ms)\n",
+                v.size(), renderer, vsync ? "on" : "off", refreshHz, refreshHz > 0 ? 1e3 / refreshHz : 0.0);
     std::printf("  interval ms: mean %.3f  sd %.3f  min %.3f  p1 %.3f  median %.3f  p99 %.3f  max %.3f\n",
                 mean * 1e3, sd * 1e3, Percentile(v, 0) * 1e3, Percentile(v, 0.01) * 1e3,
                 Percentile(v, 0.5) * 1e3, Percentile(v, 0.99) * 1e3, Percentile(v, 1) * 1e3);

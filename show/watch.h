@@ -27,4 +27,4 @@ int HashPartPictures();
 // sync value, the time from when the sound of that mark's row was heard.
 void PacingFrame(double presentedAt, bool newMark, double markHeardAt);
 // Prints the spread of the frame intervals and the sync offsets to standard output.
-void PacingReport(double refreshHz);
+void PacingReport(double refreshHz, const char* renderer, bool vsync);
