@@ -1,7 +1,6 @@
 // The fly scenes: fluga0 to fluga3 on black, each frame with one of six blurred sprites.
 #include "parts/fly_scenes.h"
 
-#include "assets/image.h"
 #include "parts/scene_frames.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
@@ -15,10 +14,6 @@
 
 namespace {
 
-struct SpriteEntry {
-    const char* name;
-    int32_t width, height;
-};
 constexpr SpriteEntry kSprites[kFlySprites] = {{"who00.tga", 159, 34}, {"who01.tga", 183, 27},
                                                {"who02.tga", 189, 29}, {"who03.tga", 183, 29},
                                                {"who04.tga", 168, 28}, {"who05.tga", 111, 23}};
@@ -64,12 +59,7 @@ void PrecalcFlyScenes() {
     // The opening walk's precalc sets the blur up for the whole show; setting it again here (the same
     // size, the same table) keeps these sprites drawn whatever runs before.
     SetupBlur(320, 200);
-    for (int i = 0; i < kFlySprites; ++i) {
-        BlurSprite& sprite = Fly.sprites[i];
-        sprite.width = kSprites[i].width;
-        sprite.height = kSprites[i].height;
-        sprite.pixels = RequireImage(kSprites[i].name, sprite.width, sprite.height);
-    }
+    RequireSprites(kSprites, kFlySprites, Fly.sprites);
     DrawFlyPositions(Fly.x, Fly.y);
 }
 

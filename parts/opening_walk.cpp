@@ -15,10 +15,6 @@
 
 namespace {
 
-struct SpriteEntry {
-    const char* name;
-    int32_t width, height;
-};
 constexpr SpriteEntry kSprites[kOpeningSprites] = {
     {"mblur00.tga", 129, 31}, {"mblur01.tga", 99, 26}, {"mblur02.tga", 193, 25}, {"mblur03.tga", 199, 20},
     {"mblur04.tga", 152, 18}, {"mblur05.tga", 204, 21}, {"mblur06.tga", 67, 22},  {"mblur07.tga", 278, 23}};
@@ -66,12 +62,7 @@ void PrecalcOpeningWalk() {
     for (int s = 0; s < 3; ++s) RequireScene(Opening.scenes[s], kSceneNames[s]);
     for (int i = 0; i < kOpeningFaders; ++i) Opening.fader[i] = RequireImage(kFaderNames[i], 320, 200);
     SetupBlur(320, 200);
-    for (int i = 0; i < kOpeningSprites; ++i) {
-        BlurSprite& sprite = Opening.sprites[i];
-        sprite.width = kSprites[i].width;
-        sprite.height = kSprites[i].height;
-        sprite.pixels = RequireImage(kSprites[i].name, sprite.width, sprite.height);
-    }
+    RequireSprites(kSprites, kOpeningSprites, Opening.sprites);
     DrawOpeningPositions(Opening.x, Opening.y);
 }
 

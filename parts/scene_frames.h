@@ -5,7 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
+struct BlurSprite;
 struct Scene;
+
+// A blurred sprite's picture and the size it must have.
+struct SpriteEntry {
+    const char* name;
+    int32_t width, height;
+};
+
+// Loads each entry's picture into its sprite; a missing or wrongly sized picture ends the show
+// with one line naming it.
+void RequireSprites(const SpriteEntry* entries, int count, BlurSprite* sprites);
 
 // Loads the scene; a scene found nowhere ends the show with one line naming it (an empty scene
 // would silently play a single black frame).
