@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/parts/forged_frame_test.h"
 #include "assets/archive.h"
 #include "assets/image.h"
 #include "assets/datafiles.h"
@@ -166,22 +167,12 @@ TEST(GlowSprites, CentredAt160AndClippedByTheirCentre) {
 }
 
 // The part's set-up and frames on the forged pictures.
-class BouncingFrameTest : public ::testing::Test {
+class BouncingFrameTest : public ForgedFrameTest {
 protected:
     void SetUp() override {
-        SetDataFolder(RU99_TEST_DATA_DIR);
-        SelectArchive(DataPath("zrq.dat"));
-        savedFrame_ = FrameBuffer;
-        FrameBuffer = picture_.data();
-        InstallRenderDriver(nullptr);
-        DefaultOpen(320, 200, FrameBuffer);
-        SetScaledSpriteClip(320, 200);
+        ForgedFrameTest::SetUp();
         PrecalcBouncingBlobs();
-        Has3DNow = 0;
     }
-    void TearDown() override { FrameBuffer = savedFrame_; }
-    std::vector<uint32_t> picture_ = std::vector<uint32_t>(320 * 200, 0x123456);
-    uint32_t* savedFrame_ = nullptr;
 };
 
 TEST_F(BouncingFrameTest, FirstFrameUnscrolledAndTheTurnJumpsFromPointFour) {

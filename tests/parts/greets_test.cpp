@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/parts/forged_frame_test.h"
 #include "assets/archive.h"
 #include "assets/datafiles.h"
 #include "assets/image.h"
@@ -138,21 +139,12 @@ TEST(GreetsBackFaces, ViewSpaceWinding) {
     EXPECT_FALSE(GreetsFacesAway(edgeOn));
 }
 
-class GreetsFrameTest : public ::testing::Test {
+class GreetsFrameTest : public ForgedFrameTest {
 protected:
     void SetUp() override {
-        SetDataFolder(RU99_TEST_DATA_DIR);
-        SelectArchive(DataPath("zrq.dat"));
-        savedFrame_ = FrameBuffer;
-        FrameBuffer = picture_.data();
-        InstallRenderDriver(nullptr);
-        DefaultOpen(320, 200, FrameBuffer);
+        ForgedFrameTest::SetUp();
         PrecalcGreets();
-        Has3DNow = 0;
     }
-    void TearDown() override { FrameBuffer = savedFrame_; }
-    std::vector<uint32_t> picture_ = std::vector<uint32_t>(320 * 200, 0x123456);
-    uint32_t* savedFrame_ = nullptr;
 };
 
 TEST_F(GreetsFrameTest, ProfilesFromThePictures) {
