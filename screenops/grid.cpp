@@ -3,8 +3,6 @@
 // block by block, and SSE2/AVX2 paths that first build the texel indices of a whole row of blocks.
 #include "screenops/grid.h"
 
-#include <cstring>
-
 #include "screenops/pixelbytes.h"
 
 #if RU99_X86
@@ -211,19 +209,25 @@ RU99_TARGET_AVX2 inline __m256i Down8(__m256i top, __m256i bottom) {
     return _mm256_srai_epi32(_mm256_sub_epi32(bottom, top), 3);
 }
 
-// Texel indices of one row of blocks, pixel column k of every block side by side:
-// index[j][k][bx] = (v & FF00h) | (u >> 8) at pixel (8 * bx + k, j).
+// The grid kernels also use BEXTR (BMI1), which comes with AVX2; SimdPathRuns checks both.
+#define RU99_TARGET_AVX2_BMI __attribute__((target("avx2,bmi")))
+#define RU99_INLINE_AVX2_BMI __attribute__((always_inline, target("avx2,bmi"))) inline
+
+// Texel indices of one row of blocks, 16 bits each. Blocks go in pairs A = 2p, B = 2p + 1, and
+// indices[j][kk][p] holds, from the low bits up, the indices of A and B at pixel k = 2 kk and
+// then at k = 2 kk + 1 of pixel row j, so one 64-bit read serves four pixels.
 struct IndexPlanes {
-    alignas(32) uint32_t index[8][8][BlockColumns];
+    alignas(32) uint64_t indices[8][4][BlockColumns / 2];
 };
 
 // Eight blocks per vector: (v << 16) | u in two 16-bit lanes, so one 16-bit add steps both
-// coordinates to the next pixel and one byte shuffle picks the index out of the high bytes.
-RU99_TARGET_AVX2 void BuildIndexPlanes(const TextureGrid& g, int by, IndexPlanes& planes) {
+// coordinates to the next pixel and one byte shuffle picks the index (v & FF00h) | (u >> 8) out
+// of the high bytes; an unpack interleaves pixels k and k + 1 by block pair.
+RU99_TARGET_AVX2_BMI void BuildIndexPlanes(const TextureGrid& g, int by, IndexPlanes& planes) {
     const int32_t* u0 = g.u + by * GridColumns;
     const int32_t* v0 = g.v + by * GridColumns;
-    const __m256i pickIndex = _mm256_setr_epi8(1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1,
-                                               1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1);
+    const __m256i pickIndex = _mm256_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
     for (int bx = 0; bx < BlockColumns; bx += 8) {
         const __m256i u = Load8(u0 + bx), ur = Load8(u0 + bx + 1), v = Load8(v0 + bx), vr = Load8(v0 + bx + 1);
         const __m256i ub = Load8(u0 + GridColumns + bx), ubr = Load8(u0 + GridColumns + bx + 1);
@@ -233,10 +237,14 @@ RU99_TARGET_AVX2 void BuildIndexPlanes(const TextureGrid& g, int by, IndexPlanes
         for (int j = 0; j < 8; ++j) {
             const __m256i step = _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3);
             __m256i uv = left;
-#pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k) {
-                _mm256_store_si256(reinterpret_cast<__m256i*>(&planes.index[j][k][bx]), _mm256_shuffle_epi8(uv, pickIndex));
+#pragma GCC unroll 4
+            for (int kk = 0; kk < 4; ++kk) {
+                const __m256i even = _mm256_shuffle_epi8(uv, pickIndex);
                 uv = _mm256_add_epi16(uv, step);
+                const __m256i odd = _mm256_shuffle_epi8(uv, pickIndex);
+                uv = _mm256_add_epi16(uv, step);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(&planes.indices[j][kk][bx / 2]),
+                                   _mm256_unpacklo_epi32(even, odd));
             }
             left = _mm256_add_epi16(left, downL);
             right = _mm256_add_epi16(right, downR);
@@ -244,32 +252,44 @@ RU99_TARGET_AVX2 void BuildIndexPlanes(const TextureGrid& g, int by, IndexPlanes
     }
 }
 
-// The texels of blocks bx (A) and bx + 1 (B) at one pixel row, as [A0..A3 | B0..B3] and
-// [A4..A7 | B4..B7]. Each 64-bit read of a plane gives both blocks' index at one k; the texels
-// are loaded one by one into the vector (on this kind of processor faster than a gather).
-__attribute__((always_inline)) RU99_TARGET_AVX2 inline void FetchBlockPair(const uint32_t* texture,
-                                                                             const uint32_t (*plane)[BlockColumns],
-                                                                             int bx, __m256i& first, __m256i& second) {
-    uint64_t q[8];
-    for (int k = 0; k < 8; ++k) std::memcpy(&q[k], &plane[k][bx], sizeof q[k]);
-    const auto a = [&](int k) { return static_cast<int>(texture[static_cast<uint32_t>(q[k])]); };
-    const auto b = [&](int k) { return static_cast<int>(texture[q[k] >> 32]); };
-    __m128i a0 = _mm_cvtsi32_si128(a(0)), b0 = _mm_cvtsi32_si128(b(0));
-    __m128i a1 = _mm_cvtsi32_si128(a(4)), b1 = _mm_cvtsi32_si128(b(4));
-    a0 = _mm_insert_epi32(a0, a(1), 1);
-    b0 = _mm_insert_epi32(b0, b(1), 1);
-    a1 = _mm_insert_epi32(a1, a(5), 1);
-    b1 = _mm_insert_epi32(b1, b(5), 1);
-    a0 = _mm_insert_epi32(a0, a(2), 2);
-    b0 = _mm_insert_epi32(b0, b(2), 2);
-    a1 = _mm_insert_epi32(a1, a(6), 2);
-    b1 = _mm_insert_epi32(b1, b(6), 2);
-    a0 = _mm_insert_epi32(a0, a(3), 3);
-    b0 = _mm_insert_epi32(b0, b(3), 3);
-    a1 = _mm_insert_epi32(a1, a(7), 3);
-    b1 = _mm_insert_epi32(b1, b(7), 3);
-    first = _mm256_inserti128_si256(_mm256_castsi128_si256(a0), b0, 1);
-    second = _mm256_inserti128_si256(_mm256_castsi128_si256(a1), b1, 1);
+// The four texels named by one 64-bit entry of the index planes.
+RU99_INLINE_AVX2_BMI int EvenA(const uint32_t* texture, uint64_t q) { return static_cast<int>(texture[q & 0xFFFF]); }
+RU99_INLINE_AVX2_BMI int EvenB(const uint32_t* texture, uint64_t q) {
+    return static_cast<int>(texture[_bextr_u64(q, 16, 16)]);
+}
+RU99_INLINE_AVX2_BMI int OddA(const uint32_t* texture, uint64_t q) {
+    return static_cast<int>(texture[_bextr_u64(q, 32, 16)]);
+}
+RU99_INLINE_AVX2_BMI int OddB(const uint32_t* texture, uint64_t q) { return static_cast<int>(texture[q >> 48]); }
+
+// The texels of one block pair at one pixel row, loaded one by one into vectors (on this kind
+// of processor faster than a gather): a0 = A0..A3, a1 = A4..A7, b0 = B0..B3, b1 = B4..B7.
+struct PairTexels {
+    __m128i a0, a1, b0, b1;
+};
+
+RU99_INLINE_AVX2_BMI PairTexels FetchBlockPair(const uint32_t* texture, const uint64_t (*row)[BlockColumns / 2],
+                                               int p) {
+    const uint64_t q0 = row[0][p], q1 = row[1][p], q2 = row[2][p], q3 = row[3][p];
+    const uint32_t* t = texture;
+    PairTexels out;
+    out.a0 = _mm_cvtsi32_si128(EvenA(t, q0));
+    out.b0 = _mm_cvtsi32_si128(EvenB(t, q0));
+    out.a1 = _mm_cvtsi32_si128(EvenA(t, q2));
+    out.b1 = _mm_cvtsi32_si128(EvenB(t, q2));
+    out.a0 = _mm_insert_epi32(out.a0, OddA(t, q0), 1);
+    out.b0 = _mm_insert_epi32(out.b0, OddB(t, q0), 1);
+    out.a1 = _mm_insert_epi32(out.a1, OddA(t, q2), 1);
+    out.b1 = _mm_insert_epi32(out.b1, OddB(t, q2), 1);
+    out.a0 = _mm_insert_epi32(out.a0, EvenA(t, q1), 2);
+    out.b0 = _mm_insert_epi32(out.b0, EvenB(t, q1), 2);
+    out.a1 = _mm_insert_epi32(out.a1, EvenA(t, q3), 2);
+    out.b1 = _mm_insert_epi32(out.b1, EvenB(t, q3), 2);
+    out.a0 = _mm_insert_epi32(out.a0, OddA(t, q1), 3);
+    out.b0 = _mm_insert_epi32(out.b0, OddB(t, q1), 3);
+    out.a1 = _mm_insert_epi32(out.a1, OddA(t, q3), 3);
+    out.b1 = _mm_insert_epi32(out.b1, OddB(t, q3), 3);
+    return out;
 }
 
 // Shade lanes (byte << 8) of grid points p and p + 1 as [p, p | p + 1, p + 1], four lanes each.
@@ -278,11 +298,15 @@ RU99_TARGET_AVX2 inline __m256i ShadePairLanes(const uint32_t* points) {
     return _mm256_permute4x64_epi64(_mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), 8), 0x50);
 }
 
+RU99_TARGET_AVX2 inline __m256i Join(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // Two blocks side by side, down their 8 pixel rows. The shade edges of both blocks are stepped
-// in one vector ([A | B] per 128-bit lane), the texels are fetched in the same lane order, and a
+// in one vector ([A | B] per 128-bit lane), the texels are joined in the same lane order, and a
 // cross-lane permute puts each block's 8 pixels together for the store.
 template <Mode mode>
-RU99_TARGET_AVX2 void GridAvx2(const TextureGrid& g, const uint32_t* texture, uint32_t* destination) {
+RU99_TARGET_AVX2_BMI void GridAvx2(const TextureGrid& g, const uint32_t* texture, uint32_t* destination) {
     IndexPlanes planes;
     for (int by = 0; by < BlockRows; ++by) {
         BuildIndexPlanes(g, by, planes);
@@ -290,30 +314,37 @@ RU99_TARGET_AVX2 void GridAvx2(const TextureGrid& g, const uint32_t* texture, ui
         for (int bx = 0; bx < BlockColumns; bx += 2) {
             uint32_t* block = destination + 8 * by * Stride + 8 * bx;
             if constexpr (mode == Mode::Flat) {
+#pragma GCC unroll 8
                 for (int j = 0; j < 8; ++j) {
-                    __m256i first, second;
-                    FetchBlockPair(texture, planes.index[j], bx, first, second);
+                    const PairTexels t = FetchBlockPair(texture, planes.indices[j], bx / 2);
                     __m256i* d = reinterpret_cast<__m256i*>(block + j * Stride);
-                    _mm256_storeu_si256(d, _mm256_permute2x128_si256(first, second, 0x20));
-                    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(first, second, 0x31));
+                    _mm256_storeu_si256(d, Join(t.a0, t.a1));
+                    _mm256_storeu_si256(d + 1, Join(t.b0, t.b1));
                 }
                 continue;
             }
-            __m256i left = ShadePairLanes(top + bx), right = ShadePairLanes(top + bx + 1);
+            // Left edge and right minus left, both stepped down the rows (16-bit wrapping).
+            __m256i left = ShadePairLanes(top + bx);
+            const __m256i right = ShadePairLanes(top + bx + 1);
             const __m256i downL = _mm256_srai_epi16(_mm256_sub_epi16(ShadePairLanes(top + GridColumns + bx), left), 3);
-            const __m256i downR = _mm256_srai_epi16(_mm256_sub_epi16(ShadePairLanes(top + GridColumns + bx + 1), right), 3);
+            const __m256i downR =
+                _mm256_srai_epi16(_mm256_sub_epi16(ShadePairLanes(top + GridColumns + bx + 1), right), 3);
+            __m256i width = _mm256_sub_epi16(right, left);
+            const __m256i downWidth = _mm256_sub_epi16(downR, downL);
+#pragma GCC unroll 8
             for (int j = 0; j < 8; ++j) {
-                __m256i first, second;
-                FetchBlockPair(texture, planes.index[j], bx, first, second);
+                const PairTexels t = FetchBlockPair(texture, planes.indices[j], bx / 2);
                 // Shade lanes of pixels 0, 1 (one 64-bit half each), then 2, 3 and so on.
-                const __m256i step = _mm256_srai_epi16(_mm256_sub_epi16(right, left), 3);
+                const __m256i step = _mm256_srai_epi16(width, 3);
                 const __m256i step2 = _mm256_add_epi16(step, step);
                 const __m256i s01 = _mm256_add_epi16(left, _mm256_blend_epi32(_mm256_setzero_si256(), step, 0xCC));
                 const __m256i s23 = _mm256_add_epi16(s01, step2);
                 const __m256i s45 = _mm256_add_epi16(s23, step2);
                 const __m256i s67 = _mm256_add_epi16(s45, step2);
-                first = _mm256_subs_epu8(first, _mm256_packus_epi16(_mm256_srli_epi16(s01, 8), _mm256_srli_epi16(s23, 8)));
-                second = _mm256_subs_epu8(second, _mm256_packus_epi16(_mm256_srli_epi16(s45, 8), _mm256_srli_epi16(s67, 8)));
+                const __m256i first = _mm256_subs_epu8(
+                    Join(t.a0, t.b0), _mm256_packus_epi16(_mm256_srli_epi16(s01, 8), _mm256_srli_epi16(s23, 8)));
+                const __m256i second = _mm256_subs_epu8(
+                    Join(t.a1, t.b1), _mm256_packus_epi16(_mm256_srli_epi16(s45, 8), _mm256_srli_epi16(s67, 8)));
                 __m256i* d = reinterpret_cast<__m256i*>(block + j * Stride);
                 __m256i outA = _mm256_permute2x128_si256(first, second, 0x20);
                 __m256i outB = _mm256_permute2x128_si256(first, second, 0x31);
@@ -324,7 +355,7 @@ RU99_TARGET_AVX2 void GridAvx2(const TextureGrid& g, const uint32_t* texture, ui
                 _mm256_storeu_si256(d, outA);
                 _mm256_storeu_si256(d + 1, outB);
                 left = _mm256_add_epi16(left, downL);
-                right = _mm256_add_epi16(right, downR);
+                width = _mm256_add_epi16(width, downWidth);
             }
         }
     }

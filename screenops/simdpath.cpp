@@ -18,7 +18,8 @@ bool SimdPathRuns(SimdPath path) {
     case SimdPath::Scalar: return true;
 #if RU99_X86
     case SimdPath::SSE2: return __builtin_cpu_supports("sse2");
-    case SimdPath::AVX2: return __builtin_cpu_supports("avx2");
+    // The AVX2 paths may also use BMI1, which processors with AVX2 have alongside; both are checked.
+    case SimdPath::AVX2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 #else
     case SimdPath::SSE2:
     case SimdPath::AVX2: return false;

@@ -26,7 +26,7 @@ template <class Fn>
 using PathTable = std::array<Fn, SimdPathCount>;
 
 const char* SimdPathName(SimdPath path);
-// True when this build has the path and this processor can run it (CPUID).
+// True when this build has the path and this processor can run it (CPUID; AVX2 with BMI1).
 bool SimdPathRuns(SimdPath path);
 
 // The fastest entry of a table that this processor runs; the scalar entry is always there.
