@@ -204,7 +204,7 @@ void StartRecording(const std::string& file, int width, int height, int fps) {
                                      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
                                      "-framerate", std::to_string(fps), "-i", "pipe:0", "-an"};
     if (rec.container->h264)
-        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18"});
+        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20"});
     else
         argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
                                  "-row-mt", "1", "-b:v", "0", "-crf", "30"});
@@ -237,6 +237,7 @@ bool Recording() { return rec.active && !rec.muxing; }
 
 void RecordPicture(const video::ScanPicture& picture) {
     if (!Recording()) return;
+    if (rec.frames == 0) rec.startWall = platform::SteadySeconds();  // not the unseen parts' time
     ScaleToYuv420(picture.rgb.data(), picture.width, picture.height, rec.scaled.data(), rec.width,
                   rec.height);
     if (!platform::WriteToChild(rec.encoder, rec.scaled.data(), rec.scaled.size())) EncoderEnded(rec.encoder);

@@ -201,6 +201,20 @@ TEST(Record, APartRecordsWithItsSoundAndTheSamePicturesTwice) {
     EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"a.mp4", "b.mp4"}));
 }
 
+// The file name goes to ffmpeg as one argument and a file: URL: shell syntax, an option-like
+// name and a protocol-like name are only names.
+TEST(Record, AFileNameCannotChangeTheCommand) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    TempFolder folder;
+    const std::string name = "-y; touch pwned $(touch pwned2) pipe:1 -f null.mp4";
+    ProgramRun run = RunProgram({"--record", folder.path + "/" + name, "--record-size", "64x48", "--fps", "10",
+                                 "--start", "stills", "--end", "stills", "--data", kData});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{name});
+    std::vector<Stream> streams = Probe(folder.path + "/" + name);
+    EXPECT_EQ(streams.size(), 2u);
+}
+
 // No ffmpeg, an output that cannot be written, an encoder that ends early: one line naming the
 // cause, status 1, and no file left behind.
 TEST(Record, BadInputEndsWithOneLineAndNoFile) {
