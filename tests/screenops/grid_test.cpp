@@ -183,6 +183,28 @@ TEST_P(GridOnPath, OneBlockWithEqualCornersAmongOthers) {
     EXPECT_NE(flat[31 * Width + 55], texel);  // the next block starts from the shared corner, then moves on
 }
 
+TEST_P(GridOnPath, WritesEveryPixelAndNothingOutside) {
+    // Full shade on a texture of zeros: every pixel of the picture becomes 0 in GridTexture and
+    // keeps its value in GridTextureAdd; the guards around the picture stay as they were.
+    std::mt19937 rng(31);
+    const auto grid = MakeGrid([&](int, int) { return int64_t(rng()); }, [&](int, int) { return int64_t(rng()); },
+                               [&](int, int) { return int64_t(rng()); });
+    const std::vector<uint32_t> zeros(256 * 256, 0);
+    const auto background = NonZeroPixels(rng, Pixels);
+    struct Case {
+        const char* name;
+        GridTextureFn fn;
+        bool keepsBackground;
+    };
+    for (const Case& c : {Case{"flat", flat_, false}, Case{"shaded", shaded_, false}, Case{"add", add_, true}}) {
+        SCOPED_TRACE(c.name);
+        GuardedPicture picture(background);
+        c.fn(*grid, zeros.data(), picture.pixels());
+        EXPECT_EQ(picture.picture(), c.keepsBackground ? background : std::vector<uint32_t>(Pixels, 0));
+        EXPECT_EQ(picture.FirstStrayWrite(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPaths, GridOnPath, ::testing::ValuesIn(AllSimdPaths), PathName);
 
 class GridFastPath : public GridOnPath {};
