@@ -31,6 +31,49 @@ bool ReadNote(const uint8_t* data, size_t& pos, size_t end, size_t& effectAt, bo
     return true;
 }
 
+// Walks the instruments that follow the patterns: each header, its sample headers and the sample
+// data they declare must lie inside the file. Players load a module cut short without a word and
+// play its lost samples as silence; the show wants the damaged file named instead.
+bool CheckXmInstruments(const uint8_t* data, size_t size, size_t pos, int count, std::string& error) {
+    for (int i = 0; i < count; ++i) {
+        const std::string which = "XM instrument " + std::to_string(i + 1);
+        if (size - pos < 29) {
+            error = which + " header is truncated";
+            return false;
+        }
+        const uint32_t headerSize = Le32(data + pos);
+        const int samples = Le16(data + pos + 27);
+        if (headerSize < 29 || headerSize > size - pos || (samples > 0 && headerSize < 33)) {
+            error = which + " header has a bad length";
+            return false;
+        }
+        if (samples > 0) {
+            const uint32_t sampleHeaderSize = Le32(data + pos + 29);
+            if (samples > 16 || sampleHeaderSize < 4 || sampleHeaderSize > 64) {
+                error = which + " has impossible sample counts";
+                return false;
+            }
+            pos += headerSize;
+            if (uint64_t(samples) * sampleHeaderSize > size - pos) {
+                error = which + " sample headers run past the end of the file";
+                return false;
+            }
+            uint64_t bytes = 0;
+            for (int k = 0; k < samples; ++k) bytes += Le32(data + pos + size_t(k) * sampleHeaderSize);
+            pos += size_t(samples) * sampleHeaderSize;
+            if (bytes > size - pos) {
+                error = which + " sample data runs past the end of the file (" + std::to_string(bytes) +
+                        " bytes declared, " + std::to_string(size - pos) + " left)";
+                return false;
+            }
+            pos += size_t(bytes);
+        } else {
+            pos += headerSize;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadXmSync(const uint8_t* data, size_t size, XmSyncMap& out, std::string& error) {
@@ -115,7 +158,7 @@ bool ReadXmSync(const uint8_t* data, size_t size, XmSyncMap& out, std::string& e
         out.patterns.push_back(std::move(syncs));
         pos = end;
     }
-    return true;
+    return CheckXmInstruments(data, size, pos, Le16(data + 72), error);
 }
 
 std::vector<uint8_t> StripSyncEffects(const uint8_t* data, size_t size, const XmSyncMap& map) {

@@ -33,8 +33,9 @@ struct XmSyncMap {
     std::vector<EffectSite> syncEffects;
 };
 
-// Reads the header, order list and patterns. Returns false with a reason for anything that
-// does not fit the bytes (never reads outside them).
+// Reads the header, order list and patterns, and checks that every instrument, sample header
+// and sample's data lies inside the bytes. Returns false with a reason for anything that does
+// not fit them (never reads outside them).
 bool ReadXmSync(const uint8_t* data, size_t size, XmSyncMap& out, std::string& error);
 
 // Clears every S and W command (type and parameter to 0, which is "no effect") in a copy of the

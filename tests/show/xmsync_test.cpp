@@ -94,4 +94,31 @@ TEST(XmSync, RefusesModulesThatDoNotFit) {
     }
 }
 
+// A module cut anywhere in its instruments or samples is refused (players would load it and
+// play the lost samples as silence); the whole module and padding after it are taken.
+TEST(XmSync, RefusesModulesCutInsideTheirInstruments) {
+    XmFixture xm = TwoPatterns();
+    const std::vector<uint8_t> good = xm.Bytes();
+    XmSyncMap map;
+    std::string error;
+    ASSERT_TRUE(ReadXmSync(good.data(), good.size(), map, error)) << error;
+    std::vector<uint8_t> padded = good;
+    padded.resize(good.size() + 16, 0);
+    EXPECT_TRUE(ReadXmSync(padded.data(), padded.size(), map, error)) << error;
+    // The instrument starts after the patterns: header, one sample header, 32 sample bytes.
+    const size_t instrument = good.size() - 32 - 40 - 263;
+    ASSERT_EQ(good[instrument], 263 - 256);  // the low byte of the fixture's instrument header size
+    for (size_t cut = instrument; cut < good.size(); ++cut) {
+        EXPECT_FALSE(ReadXmSync(good.data(), cut, map, error)) << cut;
+        EXPECT_NE(error.find("XM instrument 1"), std::string::npos) << cut << ": " << error;
+    }
+    auto bad = good;
+    bad[instrument + 27] = 200;  // two hundred samples
+    EXPECT_FALSE(ReadXmSync(bad.data(), bad.size(), map, error));
+    bad = good;
+    bad[instrument + 263 + 3] = 0x7F;  // the sample declares more bytes than follow
+    EXPECT_FALSE(ReadXmSync(bad.data(), bad.size(), map, error));
+    EXPECT_NE(error.find("sample data runs past the end"), std::string::npos) << error;
+}
+
 }  // namespace
