@@ -324,6 +324,12 @@ std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name
         return std::nullopt;
     }
     int index = FindMember(a, name);
+    if (index < 0 && !a.isArchive && a.dataEnd > 0) {
+        // A reader finding no trailer in a non-empty file: the archive was cut short or damaged.
+        SetError(error, std::string(a.name) + ": not an archive (no trailer at its end: cut short or damaged), so no member " +
+                            Quoted(name));
+        return std::nullopt;
+    }
     if (index < 0) {
         SetError(error, std::string(a.name) + ": no member " + Quoted(name));
         return std::nullopt;

@@ -214,6 +214,25 @@ TEST_F(ArchiveTest, AFileWithoutTheSignatureBecomesAnArchiveAfterAnAdd) {
     EXPECT_EQ(ReadMember(a, "M"), ToBytes("member"));
 }
 
+// A reader asking a cut-short archive for a member is told the archive is damaged, not merely
+// that the member is missing; an empty file has no members and nothing to blame.
+TEST_F(ArchiveTest, ACutArchiveIsNamedAsDamaged) {
+    const std::string path = Path("a.dat");
+    Build(path, {{"t003.tga", ToBytes("texture")}});
+    Bytes bytes = ReadFileBytes(path);
+    bytes.resize(bytes.size() - 5);
+    WriteFileBytes(path, bytes);
+    Archive a;
+    OpenArchive(a, path.c_str());
+    std::string error;
+    EXPECT_EQ(ReadMember(a, "t003.tga", &error), std::nullopt);
+    EXPECT_THAT(error, HasSubstr("not an archive (no trailer at its end: cut short or damaged)"));
+    WriteFileBytes(path, {});
+    OpenArchive(a, path.c_str());
+    EXPECT_EQ(ReadMember(a, "t003.tga", &error), std::nullopt);
+    EXPECT_THAT(error, HasSubstr(": no member \"t003.tga\""));
+}
+
 TEST_F(ArchiveTest, AddMemberChecksNamesAndSources) {
     Archive a;
     OpenArchive(a, Path("a.dat").c_str(), ArchiveMode::ReadWrite);
