@@ -127,11 +127,15 @@ uint8_t RedDifferenceOf(int r, int g, int b) {
 
 void ScaleToYuv420(const uint8_t* rgb, int srcWidth, int srcHeight, uint8_t* yuv, int dstWidth,
                    int dstHeight) {
-    std::vector<int> xs(static_cast<size_t>(dstWidth)), ys(static_cast<size_t>(dstHeight));
+    // Kept from frame to frame: the maps and the luma buffer only change with the sizes.
+    static thread_local std::vector<int> xs, ys;
+    static thread_local std::vector<uint8_t> luma;
+    xs.resize(static_cast<size_t>(dstWidth));
+    ys.resize(static_cast<size_t>(dstHeight));
     for (int x = 0; x < dstWidth; ++x) xs[x] = static_cast<int>(int64_t(x) * srcWidth / dstWidth);
     for (int y = 0; y < dstHeight; ++y) ys[y] = static_cast<int>(int64_t(y) * srcHeight / dstHeight);
     // Luma of every source pixel once, then copied to where it lands.
-    std::vector<uint8_t> luma(size_t(srcWidth) * srcHeight);
+    luma.resize(size_t(srcWidth) * srcHeight);
     for (size_t i = 0; i < luma.size(); ++i) luma[i] = LumaOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     uint8_t* plane = yuv;
     for (int y = 0; y < dstHeight; ++y) {

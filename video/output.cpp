@@ -40,6 +40,15 @@ bool ScanOutVbe(const VbeModeSpec& mode, ScanPicture& out) {
     out.rgb.resize(size_t(mode.width) * mode.height * 3);
     const int blueBits = mode.blueBits, greenBits = mode.greenBits, redBits = mode.redBits;
     uint8_t* dst = out.rgb.data();
+    if (redBits == 8 && greenBits == 8 && blueBits == 8 && (bytes == 4 || bytes == 3)) {
+        // 8 bits a colour, blue in the lowest byte: the same result as the general loop below,
+        // without assembling each pixel bit by bit (it runs for every recorded frame).
+        const size_t pixels = size_t(mode.width) * mode.height;
+        const uint8_t* src = memory.data();
+        for (size_t i = 0; i < pixels; ++i, src += bytes, dst += 3)
+            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+        return true;
+    }
     for (int y = 0; y < mode.height; ++y) {
         const uint8_t* row = memory.data() + y * pitch;
         for (int x = 0; x < mode.width; ++x, dst += 3) {
