@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds ru99 for the browser (WebAssembly, with the forged data packed beside it) into
+# build-web/page and serves the page on http://localhost:PORT/ (default 8099).
+# usage: scripts/web.sh [--build-only] [--port N]
+# The native build's forge makes the data (build/data); everything else is under build-web.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${RU99_WEB_BUILD:-$root/build-web}
+serve=1
+port=8099
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build-only) serve=0 ;;
+    --port) port=$2; shift ;;
+    *) echo "usage: scripts/web.sh [--build-only] [--port N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+bash scripts/setup-web.sh
+# The data: forged by the native build's forge (only its targets, not the whole program).
+if [ ! -f build/data/zrq.dat ] || [ ! -f build/data/kx2.xm ]; then
+  bash scripts/setup.sh
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target data -j2
+fi
+
+# Emscripten's JavaScript tools need Debian's node modules (acorn, ...).
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S web -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
+  -DRU99_SOURCES_DIR="$out/src" -DRU99_WEB_DATA="$root/build/data" >/dev/null
+cmake --build "$out/wasm" -j2 --target ru99
+
+page=$out/page
+mkdir -p "$page"
+cp web/index.html web/page.js "$page/"
+cp "$out/wasm/ru99.js" "$out/wasm/ru99.wasm" "$out/wasm/ru99.data" "$page/"
+echo "web: the page is in $page"
+if [ "$serve" = 1 ]; then
+  echo "web: serving http://localhost:$port/ (Ctrl+C stops)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$page"
+fi

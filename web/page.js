@@ -1,0 +1,100 @@
+// The page around the program: the start button (browsers play sound only after a gesture),
+// the screen and sound choices that replace the terminal menus, fullscreen, and the options a
+// URL may give. Only the options below are taken from the URL, each as one argument; the data
+// is the page's own packed folder.
+//   ?part=NAME   start at a part (--start)        ?end=NAME   end after a part (--end)
+//   ?mode=N      the screen's pixel format 1..13  ?sound=none play silently
+//   ?fps=N       fixed rate (no sound; pictures as the native --fps N run draws them)
+//   ?hash=1      a hash of each part's pictures in the log (--hash)
+//   ?frames=K    keep every K-th presented frame as PNG in the page's memory (/frames)
+"use strict";
+
+const params = new URLSearchParams(location.search);
+const $ = (id) => document.getElementById(id);
+const logLines = [];
+
+function log(text) {
+  logLines.push(text);
+  console.log(text);
+  const div = $("log");
+  div.textContent += text + "\n";
+  div.scrollTop = div.scrollHeight;
+}
+
+function status(text) { $("status").textContent = text; }
+
+function programArguments() {
+  const args = ["--data", "/data", "--log", "--mode", $("depth").value, "--audio", $("sound").value];
+  if ($("fullscreen").checked) args.push("--fullscreen");
+  if (params.get("part")) args.push("--start", params.get("part"));
+  if (params.get("end")) args.push("--end", params.get("end"));
+  if (params.get("fps")) args.push("--fps", params.get("fps"));
+  if (params.get("hash") === "1") args.push("--hash");
+  if (params.get("frames")) args.push("--frames", "/frames", "--every", params.get("frames"));
+  return args;
+}
+
+var Module = {
+  print: log,
+  printErr: log,
+  canvas: $("screen"),
+  ru99Log: logLines,
+  ru99State: "loading",
+  setStatus: (text) => { if (text) status(text); },
+  onRuntimeInitialized() {
+    Module.ru99State = "ready";
+    status("");
+    $("start").disabled = false;
+    $("start").textContent = "Start";
+  },
+  onExit(code) {
+    Module.ru99State = "ended";
+    Module.ru99ExitStatus = code;
+    status(code === 0 ? "the show has ended" : "the show stopped (status " + code + ")");
+    $("start").textContent = "Reload to play again";
+  },
+  onAbort(what) {
+    Module.ru99State = "failed";
+    status("the program failed: " + what);
+  },
+};
+
+if (params.get("mode")) $("depth").value = params.get("mode");
+if (params.get("sound") === "none") $("sound").value = "none";
+const fixedRate = Boolean(params.get("fps"));
+if (fixedRate) {
+  // A fixed rate is computed, not played: no sound, and frames are not held to the display.
+  Module.ru99Paced = false;
+  $("sound").value = "none";
+  $("sound").disabled = true;
+}
+
+$("start").addEventListener("click", () => {
+  if (Module.ru99State !== "ready") return;
+  const args = programArguments();
+  if ($("sound").value !== "none") {
+    // Made and resumed inside the click: the browser lets it play.
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (AudioContextClass) {
+      try {
+        Module.ru99AudioContext = new AudioContextClass({sampleRate: 44100});
+        Module.ru99AudioContext.resume();
+      } catch (e) {
+        log("ru99: the browser would not open sound: " + e.message);
+      }
+    }
+  }
+  if ($("fullscreen").checked && $("screen").requestFullscreen)
+    $("screen").requestFullscreen().catch(() => {});
+  for (const id of ["start", "depth", "sound", "fullscreen"]) $(id).disabled = true;
+  Module.ru99State = "running";
+  status("playing (Escape ends the show)");
+  $("screen").focus();
+  Module.callMain(args);
+});
+
+$("fullscreen-now").addEventListener("click", () => {
+  const canvas = $("screen");
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  else canvas.requestFullscreen().catch(() => {});
+});
