@@ -159,13 +159,22 @@ void ScaleToYuv420(const uint8_t* rgb, int srcWidth, int srcHeight, uint8_t* yuv
         }
         const uint8_t* r0 = rgb + size_t(y0) * srcWidth * 3;
         const uint8_t* r1 = rgb + size_t(y1) * srcWidth * 3;
+        uint8_t* uRow = u + size_t(cy) * cw;
+        uint8_t* vRow = v + size_t(cy) * cw;
+        int lastA = -1, lastB = -1;
         for (int cx = 0; cx < cw; ++cx) {
             const int a = xs[2 * cx] * 3, b = xs[2 * cx + 1] * 3;
+            if (a == lastA && b == lastB) {  // the same source pixels as the block before
+                uRow[cx] = uRow[cx - 1];
+                vRow[cx] = vRow[cx - 1];
+                continue;
+            }
+            lastA = a, lastB = b;
             const int r = (r0[a] + r0[b] + r1[a] + r1[b] + 2) >> 2;
             const int g = (r0[a + 1] + r0[b + 1] + r1[a + 1] + r1[b + 1] + 2) >> 2;
             const int bl = (r0[a + 2] + r0[b + 2] + r1[a + 2] + r1[b + 2] + 2) >> 2;
-            u[size_t(cy) * cw + cx] = BlueDifferenceOf(r, g, bl);
-            v[size_t(cy) * cw + cx] = RedDifferenceOf(r, g, bl);
+            uRow[cx] = BlueDifferenceOf(r, g, bl);
+            vRow[cx] = RedDifferenceOf(r, g, bl);
         }
     }
 }
