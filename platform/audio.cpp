@@ -18,6 +18,9 @@ void Callback(void*, Uint8* stream, int len) {
 bool InitAudio(const char* driver) {
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    // SIGINT and SIGTERM end the program as signals do, not as a quit event the show would
+    // take for the user's Escape.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
@@ -41,6 +44,7 @@ bool OpenOn(const char* name, int rate, std::string& error) {
 
 std::vector<std::string> AudioDeviceNames() {
     std::vector<std::string> names;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
     int n = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < n; ++i)

@@ -68,6 +68,7 @@ void HandleKey(const SDL_KeyboardEvent& key) {
 
 bool OpenWindow(const std::string& title, bool wantFullscreen, std::string& error) {
     if (window) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals end the program, see InitAudio
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
