@@ -221,6 +221,10 @@ bool OpenOutput() {
         device.clear();
     } else if (!choice.empty()) {
         device = choice;
+    } else if (platform::TerminalInteractive() &&
+               !platform::TerminalFits(platform::TextScreen::kColumns, platform::TextScreen::kRows)) {
+        std::fprintf(stderr, "ru99: the terminal is smaller than %d x %d, too small for the sound setup: the default device\n",
+                     platform::TextScreen::kColumns, platform::TextScreen::kRows);
     } else if (platform::TerminalInteractive()) {
         if (!AskDevice(device, sound)) {
             kit.failureStatus = 0;

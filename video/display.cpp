@@ -2,6 +2,7 @@
 // thirteen depth choices with their VGA register programming and palettes, the FrameBuffer.
 #include "video/display.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -93,6 +94,11 @@ uint32_t DetectMmx() {
 int ChooseDepth(int width, int height, unsigned options) {
     if (DisplayConfig.mode >= 1 && DisplayConfig.mode <= video::kDepthChoices) return DisplayConfig.mode;
     if (!(options & AskUser) || DisplayConfig.headless || !platform::TerminalInteractive()) return 1;
+    if (!platform::TerminalFits(platform::TextScreen::kColumns, platform::TextScreen::kRows)) {
+        std::fprintf(stderr, "ru99: the terminal is smaller than %d x %d, too small for the depth menu: 32 Bpp\n",
+                     platform::TextScreen::kColumns, platform::TextScreen::kRows);
+        return 1;
+    }
     return DepthMenu(width, height);
 }
 
