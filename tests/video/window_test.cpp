@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,45 @@ TEST_F(WindowTest, PresentingShowsFramesAndPumpsEvents) {
     EXPECT_EQ(platform::ReadKey(), 27);
     SetTextMode();
     EXPECT_FALSE(platform::WindowOpen());
+}
+
+// Minimising, restoring, tiny and huge sizes and fullscreen back and forth between frames: every
+// frame is still presented and keys still arrive.
+TEST_F(WindowTest, FramesGoOnThroughWindowChanges) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; !window && id < 16; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    const std::vector<uint8_t> rgb(320 * 200 * 3, 0x80);
+    auto windowEvent = [](Uint8 event, int w = 0, int h = 0) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.data1 = w;
+        e.window.data2 = h;
+        SDL_PushEvent(&e);
+    };
+    const std::vector<std::function<void()>> changes = {
+        [&] { SDL_MinimizeWindow(window); windowEvent(SDL_WINDOWEVENT_MINIMIZED); },
+        [&] { SDL_RestoreWindow(window); windowEvent(SDL_WINDOWEVENT_RESTORED); },
+        [&] { SDL_SetWindowSize(window, 1, 1); windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1, 1); },
+        [&] { windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 0); },
+        [&] { SDL_SetWindowSize(window, 7680, 4320); windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 7680, 4320); },
+        [&] { SDL_SetWindowSize(window, 3, 900); windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 3, 900); },
+        [&] { platform::ToggleFullscreen(); },
+        [&] { platform::ToggleFullscreen(); },
+        [&] { windowEvent(SDL_WINDOWEVENT_EXPOSED); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        const double before = platform::LastPresentSeconds();
+        platform::PumpWindow();
+        platform::ShowPicture(rgb.data(), 320, 200);
+        EXPECT_GT(platform::LastPresentSeconds(), before) << "change " << i;
+        ASSERT_TRUE(platform::WindowOpen()) << "change " << i;
+    }
+    Press(SDLK_ESCAPE);
+    platform::PumpWindow();
+    EXPECT_EQ(Queue(), (std::vector<uint8_t>{27}));
 }
 
 TEST(WindowFailureTest, NoDisplayIsOneLineWithTheHeadlessHint) {
