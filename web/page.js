@@ -47,12 +47,15 @@ var Module = {
     $("start").disabled = false;
     $("start").textContent = "Start";
   },
-  onExit(code) {
+  // How the program ended: its exit status (0 after the show or on Escape, 1 on a failure).
+  onShowEnded(code) {
+    if (Module.ru99State === "ended") return;
     Module.ru99State = "ended";
     Module.ru99ExitStatus = code;
     status(code === 0 ? "the show has ended" : "the show stopped (status " + code + ")");
     $("start").textContent = "Reload to play again";
   },
+  onExit(code) { Module.onShowEnded(code); },
   onAbort(what) {
     Module.ru99State = "failed";
     status("the program failed: " + what);

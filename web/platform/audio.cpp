@@ -37,11 +37,15 @@ EM_JS(int, web_audio_open, (int rate, int frames, char* error, int size), {
         if (!Module.ru99AudioRunning) { left.fill(0); right.fill(0); return; }
         const n = left.length;
         const at = Module._ru99_web_audio_pull(n) >> 1;
+        let peak = 0;
         for (let i = 0; i < n; ++i) {
             left[i] = HEAP16[at + 2 * i] / 32768;
             right[i] = HEAP16[at + 2 * i + 1] / 32768;
+            peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
         }
+        // What the page (and its test) can watch: blocks played and the loudest sample so far.
         Module.ru99AudioBlocks = (Module.ru99AudioBlocks || 0) + 1;
+        Module.ru99AudioPeak = Math.max(Module.ru99AudioPeak || 0, peak);
     };
     node.connect(ctx.destination);
     Module.ru99AudioNode = node;

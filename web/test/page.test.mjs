@@ -1,0 +1,218 @@
+// Drives the ru99 page in Debian's headless Chromium, kept off the network: the show plays with
+// pictures, sound and its sync marks, starts at a part from the URL, ends on Escape, and at a
+// fixed rate draws the pictures the native program draws.
+// Needs the built page (scripts/web.sh --build-only) and the native program with its data
+// (build/ru99, build/data). Run: node --test web/test/page.test.mjs
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const pageDir = process.env.RU99_WEB_PAGE || path.join(root, "build-web/page");
+const native = process.env.RU99_NATIVE || path.join(root, "build/ru99");
+const nativeData = process.env.RU99_NATIVE_DATA || path.join(root, "build/data");
+const shots = process.env.RU99_WEB_SHOTS || path.join(root, "build-web/shots");
+
+// Chromium without any way out: every host name but the local one fails to resolve, and none
+// of its own background services (updates, sync, safe browsing, metrics) start.
+const chromiumArgs = [
+  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1",
+  "--no-proxy-server", "--disable-background-networking", "--disable-component-update",
+  "--disable-sync", "--disable-default-apps", "--disable-domain-reliability",
+  "--disable-client-side-phishing-detection", "--metrics-recording-only", "--no-first-run",
+  "--no-default-browser-check", "--safebrowsing-disable-auto-update", "--mute-audio",
+  "--autoplay-policy=user-gesture-required",
+];
+
+let server, origin, browser;
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".data": "application/octet-stream" };
+
+before(async () => {
+  for (const f of ["index.html", "page.js", "ru99.js", "ru99.wasm", "ru99.data"])
+    assert.ok(fs.existsSync(path.join(pageDir, f)), `${pageDir}/${f} is missing: run scripts/web.sh --build-only`);
+  fs.mkdirSync(shots, { recursive: true });
+  // A static server for the page's own files only (no paths outside its folder).
+  server = http.createServer((req, res) => {
+    const name = path.basename(new URL(req.url, "http://x").pathname) || "index.html";
+    const file = path.join(pageDir, name === "/" ? "index.html" : name);
+    if (!fs.existsSync(file) || !types[path.extname(file)]) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({ executablePath: process.env.RU99_CHROMIUM || "/usr/bin/chromium",
+                                    headless: true, args: chromiumArgs });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// Opens the page with a query, clicks Start, and keeps every line the program prints with the
+// time it arrived.
+async function startShow(query) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 860 } });
+  const lines = [];
+  const errors = [];
+  page.on("console", (m) => lines.push({ text: m.text(), at: Date.now() }));
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${origin}/${query}`);
+  await page.waitForFunction(() => Module.ru99State === "ready", null, { timeout: 60000 });
+  const clicked = Date.now();
+  await page.click("#start");
+  return { page, lines, errors, clicked };
+}
+
+async function waitForLine(run, pattern, timeout) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const line = run.lines.find((l) => pattern.test(l.text));
+    if (line) return line;
+    assert.deepEqual(run.errors, [], "the page reported errors");
+    if (Date.now() > end) assert.fail(`no line ${pattern} in ${timeout} ms; got:\n` +
+                                      run.lines.slice(-10).map((l) => l.text).join("\n"));
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// The screen as the browser shows it: a screenshot of the canvas, saved, with the number of its
+// colours and the share of pixels that are not black.
+async function screenshotStats(page, name) {
+  const png = await page.locator("#screen").screenshot({ path: path.join(shots, name) });
+  return page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bmp = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const c = new OffscreenCanvas(bmp.width, bmp.height);
+    const g = c.getContext("2d");
+    g.drawImage(bmp, 0, 0);
+    const d = g.getImageData(0, 0, bmp.width, bmp.height).data;
+    const colours = new Set();
+    let lit = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      if (d[i] + d[i + 1] + d[i + 2] > 24) ++lit;
+    }
+    return { colours: colours.size, lit: lit / (d.length / 4), width: bmp.width, height: bmp.height };
+  }, png.toString("base64"));
+}
+
+const showTime = (line) => Number(/\[\s*([\d.]+) s/.exec(line.text)[1]);
+
+test("the page plays the show with pictures, running sound and its first sync mark", async () => {
+  const run = await startShow("");
+  const { page } = run;
+  const start = await waitForLine(run, /part opening-walk start/, 60000);
+  await page.waitForTimeout(5000);
+  const shot = await screenshotStats(page, "opening-walk.png");
+  assert.ok(shot.width > 300 && shot.height > 200, `canvas shown at ${shot.width}x${shot.height}`);
+  assert.ok(shot.colours > 200 && shot.lit > 0.5, `a blank-looking screen: ${JSON.stringify(shot)}`);
+
+  // The first mark (254, at 30.73 s of the first module) is passed by the music's clock: the
+  // frame that shows it is logged at that show time, about that long after the part began.
+  const sync = await waitForLine(run, /sync 254/, 60000);
+  assert.ok(Math.abs(showTime(sync) - 30.73) < 0.1, `sync 254 logged at ${sync.text}`);
+  const seconds = (sync.at - start.at) / 1000;
+  assert.ok(seconds > 28 && seconds < 36, `sync 254 came ${seconds} s after the part began`);
+
+  const state = await page.evaluate(() => ({
+    audio: Module.ru99AudioContext && Module.ru99AudioContext.state,
+    rate: Module.ru99AudioContext && Module.ru99AudioContext.sampleRate,
+    blocks: Module.ru99AudioBlocks, peak: Module.ru99AudioPeak, pictures: Module.ru99Pictures }));
+  assert.equal(state.audio, "running");
+  assert.equal(state.rate, 44100);
+  // The sound was pulled from the music kit in real time, and it is not silence.
+  const pulled = (state.blocks * 1024) / 44100;
+  assert.ok(pulled > seconds * 0.8, `${pulled} s of sound pulled in ${seconds} s`);
+  assert.ok(state.peak > 0.05, `loudest sample ${state.peak}`);
+  assert.ok(state.pictures > seconds * 20, `${state.pictures} pictures in ${seconds} s`);
+  await screenshotStats(page, "after-first-sync.png");
+
+  // Escape ends the show as a user ending: status 0.
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => Module.ru99State === "ended", null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => Module.ru99ExitStatus), 0);
+  await page.close();
+});
+
+test("?part= starts the show at that part, the earlier ones unseen", async () => {
+  const run = await startShow("?part=stills&mode=3");
+  const first = await waitForLine(run, /part \S+ start/, 120000);
+  assert.match(first.text, /part stills start/);
+  assert.ok(Math.abs(showTime(first) - 30.75) < 0.01, first.text);
+  await waitForLine(run, /sync 2$/, 30000);
+  const shot = await screenshotStats(run.page, "stills-16bpp.png");
+  assert.ok(shot.colours > 50 && shot.lit > 0.2, `a blank-looking screen: ${JSON.stringify(shot)}`);
+  assert.equal(await run.page.evaluate(() => Module.ru99AudioContext.state), "running");
+  await run.page.close();
+});
+
+// Every 600th frame of the whole show at 60 frames a second, in the browser and natively.
+test("at a fixed rate the page draws the native program's pictures", { timeout: 900000 }, async () => {
+  assert.ok(fs.existsSync(native), `${native} is missing: build the native program first`);
+  const every = 600;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ru99-native-"));
+  try {
+    const nativeLog = execFileSync(native, ["--data", nativeData, "--headless", "--fps", "60", "--log",
+                                            "--hash", "--mode", "1", "--frames", dir, "--every", String(every)],
+                                   { encoding: "utf8", maxBuffer: 64 << 20 }).trim().split("\n");
+    const run = await startShow(`?fps=60&hash=1&frames=${every}`);
+    await run.page.waitForFunction(() => Module.ru99State !== "running", null, { timeout: 600000, polling: 500 });
+    assert.equal(await run.page.evaluate(() => Module.ru99ExitStatus), 0);
+    const webLog = run.lines.map((l) => l.text).filter((t) => t.startsWith("["));
+    const timing = (lines) => lines.filter((t) => / (sync \d+|part \S+ (start|end))$/.test(t));
+    // Every part starts and ends, and every mark comes, at the same frame and show time.
+    assert.deepEqual(timing(webLog), timing(nativeLog));
+    assert.ok(timing(nativeLog).length > 50);
+
+    // Each sampled frame: the same picture, but for a few pixels where the native build's x87
+    // extended precision and the browser's arithmetic round a scene value apart.
+    const names = fs.readdirSync(dir).filter((n) => n.endsWith(".png")).sort();
+    assert.deepEqual(await run.page.evaluate(() => Module.FS.readdir("/frames").filter((n) => n.endsWith(".png")).sort()), names);
+    let identical = 0;
+    const report = [];
+    for (const name of names) {
+      const d = await run.page.evaluate(async ({ name, nativePng }) => {
+        const pixels = async (bytes) => {
+          const bmp = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+          const c = new OffscreenCanvas(bmp.width, bmp.height);
+          const g = c.getContext("2d");
+          g.drawImage(bmp, 0, 0);
+          return g.getImageData(0, 0, bmp.width, bmp.height).data;
+        };
+        const a = await pixels(Module.FS.readFile("/frames/" + name));
+        const b = await pixels(Uint8Array.from(atob(nativePng), (c) => c.charCodeAt(0)));
+        if (a.length !== b.length) return { differ: -1 };
+        let differ = 0;
+        for (let i = 0; i < a.length; i += 4)
+          if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differ;
+        return { differ, pixels: a.length / 4 };
+      }, { name, nativePng: fs.readFileSync(path.join(dir, name)).toString("base64") });
+      report.push(`${name}: ${d.differ}`);
+      assert.ok(d.differ >= 0 && d.differ <= d.pixels * 0.01, `${name}: ${d.differ} pixels differ`);
+      if (d.differ === 0) ++identical;
+    }
+    console.log(`frames equal to the native ones: ${identical} of ${names.length} (${report.join(", ")})`);
+    assert.ok(identical >= names.length / 2, `only ${identical} of ${names.length} frames identical`);
+
+    // Parts whose pictures are all identical (the hash of every presented picture).
+    const hashes = (lines) => Object.fromEntries(lines.map((t) => / part (\S+) pictures (\d+) hash (\w+)$/.exec(t))
+                                                      .filter(Boolean).map((m) => [m[1], `${m[2]} ${m[3]}`]));
+    const w = hashes(webLog), n = hashes(nativeLog);
+    assert.deepEqual(Object.keys(w), Object.keys(n));
+    const same = Object.keys(n).filter((p) => w[p] === n[p]);
+    console.log(`parts with every picture equal: ${same.join(", ") || "none"}`);
+    assert.ok(same.includes("desert"), "the desert part's pictures differ from the native ones");
+    await run.page.close();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
