@@ -58,7 +58,14 @@ struct Kit {
     int64_t lastSyncAt = 0;
 } kit;
 
+// A device that has not asked for sound for this long is taken as gone (buffers last < 0.1 s).
+constexpr double kDeviceStallSeconds = 1.0;
+
 void AudioCallback(void*, int16_t* out, int frames) {
+    if (kit.source != TimeSource::Audio) {  // the kit left a stalled device: keep it silent
+        std::fill(out, out + 2 * frames, int16_t(0));
+        return;
+    }
     kit.callbackStart = kit.player.Rendered();
     kit.callbackTime = platform::SteadySeconds();
     kit.player.Render(out, frames);
@@ -71,7 +78,19 @@ int64_t HeardPosition() {
     switch (kit.source) {
         case TimeSource::Audio: {
             // The device plays the previous buffer while the last callback's one waits.
-            double since = platform::SteadySeconds() - kit.callbackTime;
+            const double now = platform::SteadySeconds();
+            double since = now - kit.callbackTime;
+            if (since > kDeviceStallSeconds) {
+                // The device stopped asking for sound (unplugged, or its sound server went
+                // away): the show goes on silent on the steady clock, as if the device had
+                // played on from its last callback (the clock stood still only while waiting).
+                kit.source = TimeSource::Steady;
+                const int64_t lastHeard = kit.callbackStart - platform::AudioBufferFrames();
+                kit.startSteady = std::min(kit.callbackTime - static_cast<double>(lastHeard) / kRate,
+                                           now - static_cast<double>(kit.lastEstimate) / kRate);
+                std::fprintf(stderr, "ru99: the sound device stopped; the show goes on without sound\n");
+                return HeardPosition();
+            }
             int64_t estimate = kit.callbackStart - platform::AudioBufferFrames() +
                                static_cast<int64_t>(since * kRate);
             estimate = std::clamp(estimate, kit.lastEstimate, std::max(kit.lastEstimate, kit.callbackStart));
