@@ -1,29 +1,37 @@
 #!/usr/bin/env bash
 # Builds ru99 for the browser (WebAssembly, with the forged data packed beside it) into
 # build-web/page and serves the page on http://localhost:PORT/ (default 8099).
-# usage: scripts/web.sh [--build-only] [--port N]
+# usage: scripts/web.sh [--build-only | --test] [--port N]
+#   --test  builds the page, then drives it in headless Chromium (web/test/page.test.mjs) and
+#           compares its fixed-rate pictures with the native program's (build/ru99)
 # The native build's forge makes the data (build/data); everything else is under build-web.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=${RU99_WEB_BUILD:-$root/build-web}
 serve=1
+test=0
 port=8099
 while [ $# -gt 0 ]; do
   case $1 in
     --build-only) serve=0 ;;
+    --test) serve=0; test=1 ;;
     --port) port=$2; shift ;;
-    *) echo "usage: scripts/web.sh [--build-only] [--port N]" >&2; exit 2 ;;
+    *) echo "usage: scripts/web.sh [--build-only | --test] [--port N]" >&2; exit 2 ;;
   esac
   shift
 done
 
 bash scripts/setup-web.sh
-# The data: forged by the native build's forge (only its targets, not the whole program).
-if [ ! -f build/data/zrq.dat ] || [ ! -f build/data/kx2.xm ]; then
+# The data: forged by the native build's forge (only the targets needed, not the whole build);
+# the test also needs the native program.
+native_targets=()
+[ -f build/data/zrq.dat ] && [ -f build/data/kx2.xm ] || native_targets+=(data)
+[ "$test" = 0 ] || [ -x build/ru99 ] || native_targets+=(ru99)
+if [ ${#native_targets[@]} -gt 0 ]; then
   bash scripts/setup.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --target data -j2
+  cmake --build build --target "${native_targets[@]}" -j2
 fi
 
 # Emscripten's JavaScript tools need Debian's node modules (acorn, ...).
@@ -37,6 +45,12 @@ mkdir -p "$page"
 cp web/index.html web/page.js "$page/"
 cp "$out/wasm/ru99.js" "$out/wasm/ru99.wasm" "$out/wasm/ru99.data" "$page/"
 echo "web: the page is in $page"
+if [ "$test" = 1 ]; then
+  (cd web/test && npm ci --no-audit --no-fund --silent)
+  RU99_WEB_PAGE=$page RU99_WEB_SHOTS=$out/shots node --test web/test/page.test.mjs
+  echo "web: screenshots in $out/shots"
+  exit 0
+fi
 if [ "$serve" = 1 ]; then
   echo "web: serving http://localhost:$port/ (Ctrl+C stops)"
   exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$page"
