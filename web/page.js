@@ -14,6 +14,8 @@ const $ = (id) => document.getElementById(id);
 const logLines = [];
 
 function log(text) {
+  // The first part shown has begun (after --start's unseen parts, the screen was black).
+  if (Module.ru99State === "running" && / part \S+ start$/.test(text)) status("playing (Escape ends the show)");
   logLines.push(text);
   console.log(text);
   const div = $("log");
@@ -91,7 +93,7 @@ $("start").addEventListener("click", () => {
     $("screen").requestFullscreen().catch(() => {});
   for (const id of ["start", "depth", "sound", "fullscreen"]) $(id).disabled = true;
   Module.ru99State = "running";
-  status("playing (Escape ends the show)");
+  status(params.get("part") ? "drawing the parts before " + params.get("part") + " unseen…" : "starting…");
   $("screen").focus();
   Module.callMain(args);
 });
