@@ -96,8 +96,13 @@ EM_JS(int, web_window_next_key, (), {
 // Whether presents wait for the browser's refresh: the page turns this off for fixed-rate runs.
 EM_JS(int, web_window_paced, (), { return Module.ru99Paced === false ? 0 : 1; });
 
+// The next refresh, or a tenth of a second at most: a hidden page gets no animation frames,
+// and the show must go on with its music meanwhile.
 EM_ASYNC_JS(void, web_window_wait_refresh, (), {
-    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    await new Promise((resolve) => {
+        const timer = setTimeout(resolve, 100);
+        requestAnimationFrame(() => { clearTimeout(timer); resolve(); });
+    });
 });
 
 EM_JS(void, web_window_toggle_fullscreen, (), {
