@@ -1,7 +1,7 @@
 // Decoding uncompressed 24-bit TGA pictures into FrameBuffer-layout pixels, and loading them from the default archive.
 #include "assets/image.h"
 
-#include <deque>
+#include <map>
 
 #include "assets/archive.h"
 #include "platform/failure.h"
@@ -78,14 +78,21 @@ std::unique_ptr<Image> LoadImage(std::string_view member, std::string* error) {
 }
 
 const uint32_t* RequireImage(std::string_view member, int width, int height) {
-    static std::deque<std::unique_ptr<Image>> kept;   // pictures live until the process ends
-    std::string why;
-    std::unique_ptr<Image> image = LoadImage(member, &why);
-    if (!image) FatalError("picture \"" + std::string(member) + "\" cannot be loaded: " + why);
-    if (image->width != width || image->height != height)
-        FatalError("picture \"" + std::string(member) + "\" is " + std::to_string(image->width) + " x " +
-                   std::to_string(image->height) + ", the show needs " + std::to_string(width) + " x " +
+    // Pictures live until the process ends, one per archive and member: a show played again
+    // in the same process gets the pictures it had.
+    static std::map<std::string, std::unique_ptr<Image>> kept;
+    std::unique_ptr<Image>& slot = kept[SelectedArchive() + '\0' + std::string(member)];
+    if (!slot) {
+        std::string why;
+        slot = LoadImage(member, &why);
+        if (!slot) {
+            kept.erase(SelectedArchive() + '\0' + std::string(member));
+            FatalError("picture \"" + std::string(member) + "\" cannot be loaded: " + why);
+        }
+    }
+    if (slot->width != width || slot->height != height)
+        FatalError("picture \"" + std::string(member) + "\" is " + std::to_string(slot->width) + " x " +
+                   std::to_string(slot->height) + ", the show needs " + std::to_string(width) + " x " +
                    std::to_string(height));
-    kept.push_back(std::move(image));
-    return kept.back()->pixels.data();
+    return slot->pixels.data();
 }

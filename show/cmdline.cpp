@@ -53,6 +53,8 @@ const char* UsageText() {
            "  --bench         every part headless at a fixed rate: frames, mean and worst frame times\n"
            "  --hash          with --log: a hash of each part's presented pictures at its end\n"
            "  --pacing        in a window: frame intervals and sync-to-picture offsets at the end\n"
+           "  --repeat N      play the show N times in one process (with --log: the resident memory\n"
+           "                  after each)\n"
            "  --help          this text\n"
            "  --version       the program's version\n";
 }
@@ -117,6 +119,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             }
         } else if (arg == "--log") {
             out.log = true;
+        } else if (arg == "--repeat") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, 100000, out.repeat)) {
+                error = std::string("--repeat takes a number of shows from 1 to 100000, not \"") + v + "\"";
+                return false;
+            }
         } else if (arg == "--start" || arg == "--end") {
             if (!value(v)) return false;
             if (!ParsePart(arg, v, arg == "--start" ? out.show.firstPart : out.show.lastPart, error)) return false;
@@ -147,6 +155,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     }
     if (out.show.lastPart >= 0 && out.show.lastPart < out.show.firstPart) {
         error = "--end names a part before the --start part";
+        return false;
+    }
+    if (out.repeat > 1 && !out.show.record.empty()) {
+        error = "--repeat and --record cannot be combined";
         return false;
     }
     if (out.show.bench && !out.show.record.empty()) {

@@ -13,6 +13,7 @@ struct CommandLine {
     MusicSettings music;
     ShowSettings show;
     bool log = false;
+    int repeat = 1;   // --repeat N: the show played N times in one process
     bool help = false;
     bool version = false;
 };

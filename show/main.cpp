@@ -1,4 +1,5 @@
 // ru99's entry point: the command line, then the show, then a clean exit.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,6 +9,22 @@
 #include "show/cmdline.h"
 #include "show/show.h"
 #include "show/showlog.h"
+
+namespace {
+
+// The process's resident set size from /proc (0 where it cannot be read).
+long ResidentKilobytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1) break;
+    std::fclose(status);
+    return kilobytes;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine cmd;
@@ -37,15 +54,22 @@ int main(int argc, char** argv) {
     ShowLogEnabled = cmd.log;
 
     int status = 0;
-    try {
-        status = RunShow();
-    } catch (const ShowEnd& end) {
-        status = end.status;
-    } catch (const ShowFailure& failure) {
+    for (int run = 1; run <= cmd.repeat && status == 0; ++run) {
+        try {
+            status = RunShow();
+        } catch (const ShowEnd& end) {
+            status = end.status;
+        } catch (const ShowFailure& failure) {
+            ShutdownShow();
+            std::fprintf(stderr, "ru99: %s\n", failure.what());
+            return 1;
+        }
         ShutdownShow();
-        std::fprintf(stderr, "ru99: %s\n", failure.what());
-        return 1;
+        if (cmd.repeat > 1 && cmd.log) {
+            malloc_trim(0);  // free heap pages go back to the system: what stays resident is in use
+            std::printf("repeat: show %d of %d ended, resident %ld kB\n", run, cmd.repeat, ResidentKilobytes());
+            std::fflush(stdout);
+        }
     }
-    ShutdownShow();
     return status;
 }

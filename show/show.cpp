@@ -178,14 +178,21 @@ void PrecalcAllParts() {
     LastKey = 0;
     Has3DNow = DetectHas3DNow() == 1 ? 1 : 0;
     InstallRenderDriver(nullptr);
+    ClearTextureTable();  // every show starts with an empty table, as the program's first does
     Driver.open(320, 200, FrameBuffer);
     SetScaledSpriteClip(320, 200);
     for (const ShowPart& part : PrecalcOrder()) part.precalc();
 }
 
 int RunShow() {
+    // What a fresh process starts with, so that a show played again in it (--repeat) plays
+    // exactly as the first.
     ShowRandomState = 1;
     ShowFrames = 0;
+    ShowClock = 0;
+    MusicPosition = 0;
+    LastKey = 0;
+    lastMark = 0;
     logWanted = ShowLogEnabled;
     SetFramePresentedHook(FramePresented);
     if (!OpenMusic()) {
@@ -203,7 +210,9 @@ int RunShow() {
     }
     platform::TerminalLeaveScreen();
     FrameBuffer = Display.work;
-    SecondBuffer = static_cast<uint32_t*>(std::calloc(kPixels, 4));
+    // One second picture for the process, cleared for every show.
+    if (!SecondBuffer) SecondBuffer = static_cast<uint32_t*>(std::calloc(kPixels, 4));
+    std::memset(SecondBuffer, 0, kPixels * 4);
     SelectArchive(DataPath("zrq.dat"));
     PrecalcAllParts();
 

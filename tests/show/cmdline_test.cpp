@@ -82,7 +82,8 @@ TEST(CommandLine, RefusesBadOptionsWithAReason) {
         {"--start", "0"}, {"--start", "12"}, {"--end", "nosuch"}, {"--start"},
         {"--start", "desert", "--end", "stills"}, {"--record", ""}, {"--record"},
         {"--record-size", "1280"}, {"--record-size", "1281x960"}, {"--record-size", "8x8"},
-        {"--record-size", "x960"}, {"--bench", "--record", "a.mp4"},
+        {"--record-size", "x960"}, {"--bench", "--record", "a.mp4"}, {"--repeat", "0"}, {"--repeat"},
+        {"--repeat", "2", "--record", "a.mp4"},
     };
     for (const auto& args : cases) {
         CommandLine cmd;
