@@ -1,6 +1,8 @@
 // ru99's entry point: the command line, then the show, then a clean exit.
-#include <malloc.h>
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 
@@ -66,7 +68,9 @@ int main(int argc, char** argv) {
         }
         ShutdownShow();
         if (cmd.repeat > 1 && cmd.log) {
+#if defined(__GLIBC__)
             malloc_trim(0);  // free heap pages go back to the system: what stays resident is in use
+#endif
             std::printf("repeat: show %d of %d ended, resident %ld kB\n", run, cmd.repeat, ResidentKilobytes());
             std::fflush(stdout);
         }
