@@ -20,8 +20,10 @@ namespace {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -446,24 +448,26 @@ struct RandomScene {
     }
 };
 
-TEST(RasterPaths, FastPathsMatchTheScalarReferenceOnRandomPolygonsInEveryMode) {
+// Draws `count` polygons per mode with the scalar reference and every fast path the machine has,
+// each onto its own copy of a random picture, and compares pixels, depths and guard bands.
+// `shape` fills the job's corners and attributes from the scene's random numbers.
+void ExpectFastPathsMatchScalar(uint32_t seed, int count, const std::function<void(RandomScene&, PolygonJob&)>& shape) {
     std::vector<RasterPath> fast;
     for (RasterPath p : {RasterPath::Sse2, RasterPath::Avx2})
         if (RasterPathAvailable(p)) fast.push_back(p);
     if (fast.empty()) GTEST_SKIP() << "no SIMD kernels on this machine";
 
-    RandomScene random(1999);
+    RandomScene random(seed);
     std::vector<uint32_t> one(65536), two(65536);
     for (uint32_t& t : one) t = random.bits();
     for (uint32_t& t : two) t = random.bits();
-    const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 44};
-    for (int mode : modes) {
+    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 44}) {
         Canvas reference(320, 200);
         for (int i = 0; i < 320 * 200; ++i) reference.pixels()[i] = random.bits(), reference.depths()[i] = random.bits();
         std::vector<Canvas> others(fast.size(), reference);
-        for (int polygon = 0; polygon < 400; ++polygon) {
+        for (int polygon = 0; polygon < count; ++polygon) {
             PolygonJob job;
-            random.polygon(job);
+            shape(random, job);
             job.mode = mode;
             job.width = 320, job.height = 200;
             job.texture = one.data(), job.texture2 = two.data();
@@ -480,59 +484,32 @@ TEST(RasterPaths, FastPathsMatchTheScalarReferenceOnRandomPolygonsInEveryMode) {
         for (size_t k = 0; k < fast.size(); ++k) {
             EXPECT_TRUE(others[k].pixelStore == reference.pixelStore) << RasterPathName(fast[k]) << " pixels, mode " << mode;
             EXPECT_TRUE(others[k].depthStore == reference.depthStore) << RasterPathName(fast[k]) << " depths, mode " << mode;
+            EXPECT_TRUE(others[k].guardsIntact()) << RasterPathName(fast[k]) << ", mode " << mode;
         }
         EXPECT_TRUE(reference.guardsIntact()) << mode;
     }
+}
+
+TEST(RasterPaths, FastPathsMatchTheScalarReferenceOnRandomPolygonsInEveryMode) {
+    ExpectFastPathsMatchScalar(1999, 400, [](RandomScene& random, PolygonJob& job) { random.polygon(job); });
 }
 
 // Small triangles, mostly apart so that additive modes do not saturate every pixel: rows of one
 // to a dozen pixels, where the fast paths' per-row set-up and the span ends carry the result;
 // some reach past the right and bottom edges, where the last pixels of the buffers are.
 TEST(RasterPaths, FastPathsMatchTheScalarReferenceOnSmallTrianglesInEveryMode) {
-    std::vector<RasterPath> fast;
-    for (RasterPath p : {RasterPath::Sse2, RasterPath::Avx2})
-        if (RasterPathAvailable(p)) fast.push_back(p);
-    if (fast.empty()) GTEST_SKIP() << "no SIMD kernels on this machine";
-
-    RandomScene random(2024);
-    std::vector<uint32_t> one(65536), two(65536);
-    for (uint32_t& t : one) t = random.bits();
-    for (uint32_t& t : two) t = random.bits();
-    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 44}) {
-        Canvas reference(320, 200);
-        for (int i = 0; i < 320 * 200; ++i) reference.pixels()[i] = random.bits(), reference.depths()[i] = random.bits();
-        std::vector<Canvas> others(fast.size(), reference);
-        for (int triangle = 0; triangle < 600; ++triangle) {
-            PolygonJob job;
-            random.polygon(job);  // attributes; the corners are replaced
-            job.count = 3;
-            const double x = random.uniform(0, 325), y = random.uniform(0, 204), a = random.uniform(0.3, 12),
-                         b = random.uniform(0.3, 12), skew = random.uniform(-6, 6);
-            const double xs[3] = {x, x + a, x + skew}, ys[3] = {y, y + random.uniform(-2, 2), y + b};
-            const bool flip = random.bits() & 1;
-            for (int i = 0; i < 3; ++i) {
-                const int k = flip ? 2 - i : i;
-                job.x[i] = uint32_t(std::max(0.0, xs[k]) * 65536), job.y[i] = uint32_t(std::max(0.0, ys[k]) * 65536);
-            }
-            job.mode = mode;
-            job.width = 320, job.height = 200;
-            job.texture = one.data(), job.texture2 = two.data();
-            job.flatColour = random.bits();
-            if (mode == 20)
-                for (int i = 0; i < 3; ++i) job.red[i] = int32_t(random.uniform(0, 255) * 65536);
-            job.target = reference.pixels(), job.depthBuffer = reference.depths();
-            RasterizePolygonWith(RasterPath::Scalar, job);
-            for (size_t k = 0; k < fast.size(); ++k) {
-                job.target = others[k].pixels(), job.depthBuffer = others[k].depths();
-                RasterizePolygonWith(fast[k], job);
-            }
+    ExpectFastPathsMatchScalar(2024, 600, [](RandomScene& random, PolygonJob& job) {
+        random.polygon(job);  // attributes; the corners are replaced
+        job.count = 3;
+        const double x = random.uniform(0, 325), y = random.uniform(0, 204), a = random.uniform(0.3, 12),
+                     b = random.uniform(0.3, 12), skew = random.uniform(-6, 6);
+        const double xs[3] = {x, x + a, x + skew}, ys[3] = {y, y + random.uniform(-2, 2), y + b};
+        const bool flip = random.bits() & 1;
+        for (int i = 0; i < 3; ++i) {
+            const int k = flip ? 2 - i : i;
+            job.x[i] = uint32_t(std::max(0.0, xs[k]) * 65536), job.y[i] = uint32_t(std::max(0.0, ys[k]) * 65536);
         }
-        for (size_t k = 0; k < fast.size(); ++k) {
-            EXPECT_TRUE(others[k].pixelStore == reference.pixelStore) << RasterPathName(fast[k]) << " pixels, mode " << mode;
-            EXPECT_TRUE(others[k].depthStore == reference.depthStore) << RasterPathName(fast[k]) << " depths, mode " << mode;
-            EXPECT_TRUE(others[k].guardsIntact()) << RasterPathName(fast[k]) << ", mode " << mode;
-        }
-    }
+    });
 }
 
 TEST(RasterPaths, SpanDivisionThroughTheReciprocalIsExact) {
