@@ -13,18 +13,7 @@ out=${RU99_WEB_BUILD:-$root/build-web}
 packages=(emscripten chromium dpkg-dev xz-utils zlib1g-dev libpng-dev libxmp-dev)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup-web: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/install-packages.sh" setup-web "${packages[@]}"
 
 # The source packages: the same versions as the native build's libraries, so both builds
 # inflate, play and write pictures with the same code.
