@@ -16,12 +16,33 @@ using X87Float = long double;
 using X87Float = double;
 #endif
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// FISTTP came with SSE3; every processor with AVX has it, but the baseline build may meet one
+// without.
+inline bool HasFisttp() {
+    static const bool has = __builtin_cpu_supports("sse3");
+    return has;
+}
+#endif
+
 // Conversion toward zero; NaN and anything outside the 32-bit range give the processor's
 // "integer indefinite" 0x80000000 (-2147483648), as the x87 FISTP and SSE CVTT do.
 template <class F>
 inline int32_t TruncToInt32(F value) {
 #if defined(__SSE2__)
     if constexpr (sizeof(F) == sizeof(double)) return _mm_cvttsd_si32(_mm_set_sd(value));  // CVTTSD2SI
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    // x87 extended: FISTTP truncates without touching the control word (a plain cast switches
+    // the rounding mode twice, which stalls the pipeline); it gives 0x80000000 for NaN and out
+    // of range by itself.
+    if constexpr (sizeof(F) > sizeof(double)) {
+        if (HasFisttp()) {
+            int32_t result;
+            asm("fisttpl %0" : "=m"(result) : "t"(value) : "st");
+            return result;
+        }
+    }
 #endif
     if (!(value > F(-2147483649.0) && value < F(2147483648.0))) return INT32_MIN;
     return static_cast<int32_t>(value);
