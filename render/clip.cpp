@@ -3,16 +3,23 @@
 
 #include "render/fixedpoint.h"
 
+#include <cstring>
+
 namespace {
 
 // One plane: copies inside vertices and emits the cut of every edge that changes sides.
-// Returns the vertices written to out, or -1 when they would not fit.
+// Returns the vertices written to out, -1 when they would not fit, or kUncut (writing nothing)
+// when every vertex is inside, the common case.
+constexpr int kUncut = -2;
 int ClipPlane(const double normal[3], const float* in, int count, float* out, int floats) {
     double d[kMaxClipVertices];
     for (int i = 0; i < count; ++i) {
         const float* q = in + i * floats;
         d[i] = normal[0] * q[0] + normal[1] * q[1] + normal[2] * q[2];
     }
+    bool allInside = true;
+    for (int i = 0; i < count; ++i) allInside &= d[i] >= 0;
+    if (allInside) return kUncut;
     int written = 0;
     for (int i = 0; i < count; ++i) {
         const int j = i + 1 < count ? i + 1 : 0;
@@ -45,12 +52,14 @@ int ClipFloatsToView(double sinA1, double cosA1, double sinA2, double cosA2, flo
     float* from = rows;
     float* to = other;
     for (const auto& plane : planes) {
-        count = ClipPlane(plane, from, count, to, floats);
-        if (count < 3) return 0;  // also -1: the cut polygon would overflow the list
+        const int written = ClipPlane(plane, from, count, to, floats);
+        if (written == kUncut) continue;
+        if (written < 3) return 0;  // also -1: the cut polygon would overflow the list
+        count = written;
         float* swap = from;
         from = to, to = swap;
     }
-    // After four planes the result is back in rows.
+    if (from != rows) std::memcpy(rows, from, sizeof(float) * size_t(count * floats));
     return count;
 }
 
