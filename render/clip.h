@@ -14,10 +14,12 @@ inline constexpr int kMaxClipFloats = 16;    // x, y, z and up to 13 attributes
 // A polygon of the caller's vertex type: a plain struct of floats starting with x, y, z
 // (view space: x right, y as the caller has it, z into the screen); every float of a vertex,
 // attributes included, is interpolated where an edge is cut.
+// Only the first `count` vertices are meaningful; the rest are left uninitialised, since
+// zeroing the whole list for every polygon cost more than clipping it.
 template <class Vertex>
 struct ClipList {
     int count = 0;
-    std::array<Vertex, kMaxClipVertices> vertex{};
+    std::array<Vertex, kMaxClipVertices> vertex;
 };
 
 // The clip core on rows of `floats` floats: clips `count` vertices in place (room for
