@@ -8,6 +8,7 @@
 #include "parts/scene_frames.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
+#include "render/parallel.h"
 #include "render/scenerender.h"
 #include "scene/scene.h"
 #include "screenops/grid.h"
@@ -28,15 +29,18 @@ constexpr const char* kCreditNames[6] = {"cred00.tga", "cred01.tga", "cred02.tga
                                          "cred03.tga", "cred04.tga", "cred05.tga"};
 
 // Adds one circular wave of 2^24 (256 texels) amplitude; the sum is truncated toward zero.
+// Each point is its own sum, so the rows are shared between two threads.
 void AddWave(RippleField& field, X87Float cx, X87Float cy, X87Float k, float t) {
-    for (int r = 0; r < kRippleRows; ++r) {
-        for (int c = 0; c < kRippleColumns; ++c) {
-            const X87Float dx = c - cx, dy = r - cy;
-            const X87Float d = std::sqrt(dx * dx + dy * dy);
-            int32_t& h = field.at(c, r);
-            h = TruncToInt32(h + 65536.0L * 256 * std::sin(k * d + t));
+    ParallelFor(kRippleRows, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            for (int c = 0; c < kRippleColumns; ++c) {
+                const X87Float dx = c - cx, dy = r - cy;
+                const X87Float d = std::sqrt(dx * dx + dy * dy);
+                int32_t& h = field.at(c, r);
+                h = TruncToInt32(h + 65536.0L * 256 * std::sin(k * d + t));
+            }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "assets/image.h"
 #include "render/fixedpoint.h"
+#include "render/parallel.h"
 #include "screenops/pixels.h"
 #include "show/clock.h"
 #include "show/show.h"
@@ -241,7 +242,10 @@ void DrawDesertFrame(double partTime, uint32_t* colours) {
     Scene.light = m.light;
     Scene.ball.centre.y = m.ballY;
     MakeDesertRays(Rays.data(), Columns, Rows, m.camera.x, m.camera.y, m.camera.z, m.heading, m.pitch, 0);
-    for (size_t k = 0; k < Rays.size(); ++k) colours[k] = TraceDesertRay(Scene, Rays[k]);
+    // Every ray is traced on its own (the scene is only read), so two threads share them.
+    ParallelFor(int(Rays.size()), [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) colours[k] = TraceDesertRay(Scene, Rays[size_t(k)]);
+    });
     // Each traced pixel covers a 2 x 2 block (only blocks inside the picture are written).
     for (int r = 0; r < Rows && 2 * r + 1 < kWorkHeight; ++r)
         for (int c = 0; c < Columns && 2 * c + 1 < kWorkWidth; ++c) {

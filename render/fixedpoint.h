@@ -19,10 +19,8 @@ using X87Float = double;
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 // FISTTP came with SSE3; every processor with AVX has it, but the baseline build may meet one
 // without.
-inline bool HasFisttp() {
-    static const bool has = __builtin_cpu_supports("sse3");
-    return has;
-}
+// Read once at start-up, so each conversion tests a plain flag.
+inline const bool kHasFisttp = (__builtin_cpu_init(), __builtin_cpu_supports("sse3"));
 #endif
 
 // Conversion toward zero; NaN and anything outside the 32-bit range give the processor's
@@ -37,7 +35,7 @@ inline int32_t TruncToInt32(F value) {
     // the rounding mode twice, which stalls the pipeline); it gives 0x80000000 for NaN and out
     // of range by itself.
     if constexpr (sizeof(F) > sizeof(double)) {
-        if (HasFisttp()) {
+        if (kHasFisttp) {
             int32_t result;
             asm("fisttpl %0" : "=m"(result) : "t"(value) : "st");
             return result;
