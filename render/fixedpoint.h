@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,7 +29,8 @@ inline const bool kHasFisttp = (__builtin_cpu_init(), __builtin_cpu_supports("ss
 template <class F>
 inline int32_t TruncToInt32(F value) {
 #if defined(__SSE2__)
-    if constexpr (sizeof(F) == sizeof(double)) return _mm_cvttsd_si32(_mm_set_sd(value));  // CVTTSD2SI
+    if constexpr (std::is_same_v<F, double>) return _mm_cvttsd_si32(_mm_set_sd(value));  // CVTTSD2SI
+    if constexpr (std::is_same_v<F, float>) return _mm_cvttss_si32(_mm_set_ss(value));   // CVTTSS2SI
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
     // x87 extended: FISTTP truncates without touching the control word (a plain cast switches
@@ -51,7 +53,8 @@ inline int32_t TruncToInt32(F value) {
 template <class F>
 inline int32_t NearestToInt32(F value) {
 #if defined(__SSE2__)
-    if constexpr (sizeof(F) == sizeof(double)) return _mm_cvtsd_si32(_mm_set_sd(value));  // CVTSD2SI
+    if constexpr (std::is_same_v<F, double>) return _mm_cvtsd_si32(_mm_set_sd(value));  // CVTSD2SI
+    if constexpr (std::is_same_v<F, float>) return _mm_cvtss_si32(_mm_set_ss(value));   // CVTSS2SI
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
     if constexpr (sizeof(F) > sizeof(double)) {  // x87 extended: FISTP itself
