@@ -44,13 +44,31 @@ int Polygonise(const MetaballField& field, FieldTriangle* triangles, int maximum
     const MetaballCell* cells = field.cells.data();
     const float level = Level;
     int written = 0;
+    // Corners 1, 2, 5, 6 lie one cell further along x than 0, 3, 4, 7: walking along x, the
+    // cube before's corners 1, 2, 5, 6 are this cube's 0, 3, 4, 7, so only four are read anew.
+    static_assert(kCubeCorner[1][0] == 1 && kCubeCorner[2][0] == 1 && kCubeCorner[5][0] == 1 &&
+                  kCubeCorner[6][0] == 1 && kCubeCorner[0][1] == kCubeCorner[1][1] &&
+                  kCubeCorner[0][2] == kCubeCorner[1][2] && kCubeCorner[3][1] == kCubeCorner[2][1] &&
+                  kCubeCorner[3][2] == kCubeCorner[2][2] && kCubeCorner[4][1] == kCubeCorner[5][1] &&
+                  kCubeCorner[4][2] == kCubeCorner[5][2] && kCubeCorner[7][1] == kCubeCorner[6][1] &&
+                  kCubeCorner[7][2] == kCubeCorner[6][2] && kCubeCorner[0][0] == 0 &&
+                  kCubeCorner[3][0] == 0 && kCubeCorner[4][0] == 0 && kCubeCorner[7][0] == 0);
     for (int32_t z = 0; z <= field.nz - 2; ++z)
-        for (int32_t y = 0; y <= field.ny - 3; ++y)
+        for (int32_t y = 0; y <= field.ny - 3; ++y) {
+            int previous = 0;
             for (int32_t x = 0; x <= field.nx - 3; ++x) {
                 const int64_t base = x + nx * y + nxy * z;
                 int index = 0;
-                for (int c = 0; c < 8; ++c)
-                    if (cells[base + cornerOffset[c]].value > level) index |= 1 << c;
+                if (x == 0) {
+                    for (int c = 0; c < 8; ++c)
+                        if (cells[base + cornerOffset[c]].value > level) index |= 1 << c;
+                } else {
+                    index = (previous >> 1 & 1) | (previous >> 2 & 1) << 3 | (previous >> 5 & 1) << 4 |
+                            (previous >> 6 & 1) << 7;
+                    for (int c : {1, 2, 5, 6})
+                        if (cells[base + cornerOffset[c]].value > level) index |= 1 << c;
+                }
+                previous = index;
                 const uint16_t crossed = kMarchingCubes.edges[index];
                 if (crossed == 0) continue;  // indices 0 and 255
                 FieldVertex point[12];
@@ -81,6 +99,7 @@ int Polygonise(const MetaballField& field, FieldTriangle* triangles, int maximum
                     if (++written == maximum) return written;
                 }
             }
+        }
     return written;
 }
 
