@@ -59,12 +59,6 @@ void angleMatrix(float a, float b, float c, Matrix3& out) {
     out.m[2][2] = round1(L(ca) * cb);
 }
 
-Vec3 transformVector(const Matrix3& m, Vec3 v) {
-    return {m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z,
-            m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
-            m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
-}
-
 Matrix3 multiply(const Matrix3& a, const Matrix3& b) {
     Matrix3 r;
     for (int i = 0; i < 3; ++i)

@@ -30,8 +30,12 @@ Matrix3 hpbMatrixInverse(float h, float p, float b);
 // Transpose of Rz(c)·Ry(b)·Rx(a), angles in radians. As M·v it turns by -c about z, then -b about
 // y, then -a about x; as v·M by a about x, then b about y, then c about z.
 void angleMatrix(float a, float b, float c, Matrix3& out);
-// M·v.
-Vec3 transformVector(const Matrix3& m, Vec3 v);
+// M·v (inline: it runs for every point of every object in every frame).
+inline Vec3 transformVector(const Matrix3& m, Vec3 v) {
+    return {m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z,
+            m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
+            m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
+}
 
 Matrix3 multiply(const Matrix3& a, const Matrix3& b);  // a·b
 Matrix3 transpose(const Matrix3& a);
