@@ -1,11 +1,13 @@
 // Ray casts of the wobbling tube and the wobbling tunnel at the grid mapper's corner points.
 // Each formula is evaluated in extended precision (as the x87 did) and stored as a float where
-// the show keeps a single-precision variable.
+// the show keeps a single-precision variable. Every corner point is cast on its own, so the
+// rows of a grid are shared between two threads.
 #include "parts/tube_grid.h"
 
 #include <cmath>
 
 #include "render/fixedpoint.h"
+#include "render/parallel.h"
 #include "show/show.h"
 
 namespace {
@@ -81,14 +83,16 @@ TubeGridPoint CastStillsTube(const StillsTube& tube, int row, int column) {
 }
 
 void FillTubeGrid(const StillsTube& tube, TextureGrid& grid) {
-    for (int r = 0; r < GridRows; ++r)
-        for (int c = 0; c < GridColumns; ++c) {
-            const TubeGridPoint p = CastStillsTube(tube, kTubeFirstRow + r, kTubeFirstColumn + c);
-            const int at = r * GridColumns + c;
-            grid.u[at] = p.u;
-            grid.v[at] = p.v;
-            grid.shade[at] = p.shade;
-        }
+    ParallelFor(GridRows, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            for (int c = 0; c < GridColumns; ++c) {
+                const TubeGridPoint p = CastStillsTube(tube, kTubeFirstRow + r, kTubeFirstColumn + c);
+                const int at = r * GridColumns + c;
+                grid.u[at] = p.u;
+                grid.v[at] = p.v;
+                grid.shade[at] = p.shade;
+            }
+    });
 }
 
 WobblyTunnel WobblyTunnelAt(double partTime) {
@@ -111,12 +115,14 @@ TubeGridPoint CastTunnel(const WobblyTunnel& tunnel, int row, int column) {
 }
 
 void FillTunnelGrid(const WobblyTunnel& tunnel, TextureGrid& grid) {
-    for (int r = 0; r < GridRows; ++r)
-        for (int c = 0; c < GridColumns; ++c) {
-            const TubeGridPoint p = CastTunnel(tunnel, kTubeFirstRow + r, kTubeFirstColumn + c);
-            const int at = r * GridColumns + c;
-            grid.u[at] = p.u;
-            grid.v[at] = p.v;
-            grid.shade[at] = p.shade;
-        }
+    ParallelFor(GridRows, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            for (int c = 0; c < GridColumns; ++c) {
+                const TubeGridPoint p = CastTunnel(tunnel, kTubeFirstRow + r, kTubeFirstColumn + c);
+                const int at = r * GridColumns + c;
+                grid.u[at] = p.u;
+                grid.v[at] = p.v;
+                grid.shade[at] = p.shade;
+            }
+    });
 }
