@@ -1,9 +1,11 @@
 // Several metaballs added in one pass: scalar loops and AVX2 paths with AddBall's exact results.
 #include "parts/ball_field.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/fixedpoint.h"
+#include "render/parallel.h"
 #include "screenops/simdpath.h"
 
 #if RU99_X86
@@ -146,8 +148,15 @@ void AddBallsWith(BallPath path, bool approx, MetaballField& field, const float 
     if (count <= 0) return;
 #if RU99_X86
     if (path == BallPath::Avx2 && BallPathRuns(BallPath::Avx2)) {
-        if (approx) AddBallsApproxAvx2(field.cells.data(), field.cells.size(), positions, count);
-        else AddBallsPlainAvx2(field.cells.data(), field.cells.size(), positions, count);
+        // Each cell is summed on its own: the cells are shared between two threads in runs of
+        // four, the kernels' width.
+        MetaballCell* cells = field.cells.data();
+        const size_t n = field.cells.size();
+        ParallelFor(int((n + 3) / 4), [&](int begin, int end) {
+            const size_t first = size_t(begin) * 4, last = std::min(n, size_t(end) * 4);
+            if (approx) AddBallsApproxAvx2(cells + first, last - first, positions, count);
+            else AddBallsPlainAvx2(cells + first, last - first, positions, count);
+        });
         return;
     }
 #endif
