@@ -1,12 +1,14 @@
 // The metaball field, its balls and its marching-cubes polygonisation, in both variants.
 #include "render/metaballs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
 
 #include "platform/failure.h"
 #include "render/fixedpoint.h"
+#include "render/parallel.h"
 #include "render/mctables.h"
 
 namespace {
@@ -34,9 +36,9 @@ struct ApproxMath {
     static float Gradient(float corner, float neighbour) { return neighbour - corner; }
 };
 
+// The cubes of the layers z0 ... z1 - 1, in order; at most `maximum` triangles.
 template <class Math>
-int Polygonise(const MetaballField& field, FieldTriangle* triangles, int maximum) {
-    if (maximum <= 0 || field.cells.size() != size_t(int64_t(field.nx) * field.ny * field.nz)) return 0;
+int PolygoniseLayers(const MetaballField& field, int32_t z0, int32_t z1, FieldTriangle* triangles, int maximum) {
     const int64_t nx = field.nx, nxy = int64_t(field.nx) * field.ny;
     int64_t cornerOffset[8];
     for (int c = 0; c < 8; ++c)
@@ -53,7 +55,7 @@ int Polygonise(const MetaballField& field, FieldTriangle* triangles, int maximum
                   kCubeCorner[4][2] == kCubeCorner[5][2] && kCubeCorner[7][1] == kCubeCorner[6][1] &&
                   kCubeCorner[7][2] == kCubeCorner[6][2] && kCubeCorner[0][0] == 0 &&
                   kCubeCorner[3][0] == 0 && kCubeCorner[4][0] == 0 && kCubeCorner[7][0] == 0);
-    for (int32_t z = 0; z <= field.nz - 2; ++z)
+    for (int32_t z = z0; z < z1; ++z)
         for (int32_t y = 0; y <= field.ny - 3; ++y) {
             int previous = 0;
             for (int32_t x = 0; x <= field.nx - 3; ++x) {
@@ -101,6 +103,29 @@ int Polygonise(const MetaballField& field, FieldTriangle* triangles, int maximum
             }
         }
     return written;
+}
+
+// The lower half of the layers on the calling thread, straight into `triangles`, the upper
+// half on the worker into a buffer of its own, appended after: the same triangles in the same
+// order as one pass, the maximum included.
+template <class Math>
+int Polygonise(const MetaballField& field, FieldTriangle* triangles, int maximum) {
+    if (maximum <= 0 || field.cells.size() != size_t(int64_t(field.nx) * field.ny * field.nz)) return 0;
+    const int32_t layers = field.nz - 1;
+    if (layers < 2) return PolygoniseLayers<Math>(field, 0, std::max(layers, 0), triangles, maximum);
+    static std::vector<FieldTriangle> upper;
+    if (upper.size() < size_t(maximum)) upper.resize(size_t(maximum));
+    const int32_t split = layers / 2;
+    int lowerCount = 0, upperCount = 0;
+    ParallelFor(2, [&](int begin, int end) {
+        for (int half = begin; half < end; ++half) {
+            if (half == 0) lowerCount = PolygoniseLayers<Math>(field, 0, split, triangles, maximum);
+            else upperCount = PolygoniseLayers<Math>(field, split, layers, upper.data(), maximum);
+        }
+    });
+    const int taken = std::min(upperCount, maximum - lowerCount);
+    std::copy(upper.begin(), upper.begin() + taken, triangles + lowerCount);
+    return lowerCount + taken;
 }
 
 }  // namespace

@@ -193,3 +193,34 @@ TEST(Metaballs, EstimatesKeepTheirStatedPrecision) {
 }
 
 }  // namespace
+
+// The surface is made in two halves of the layers (two threads); whatever the maximum, the
+// triangles are the first ones of the whole surface, in z order, with no gap or repeat at the
+// seam — here two balls, one in each half, and maximums cutting in either half or at the seam.
+TEST(Metaballs, AnyMaximumGivesTheFirstTrianglesOfTheWholeSurface) {
+    SetSurfaceLevel(0.8f);
+    MetaballField field = SceneGrid();
+    const float low[3] = {0.5f, 0.5f, -6.5f}, high[3] = {-1.5f, 2.5f, 6.5f};
+    AddBall(field, low);
+    AddBall(field, high);
+    const std::vector<FieldTriangle> whole = Polygonise(field, false).triangles;
+    ASSERT_GT(whole.size(), 20u);
+    // Each ball's surface (radius about 1.25) lies in one half: the lower ball's triangles come
+    // first, up to the seam.
+    int lowerHalf = 0;
+    while (whole[size_t(lowerHalf)].v[0].z < 0) ++lowerHalf;
+    for (int maximum : {1, lowerHalf - 1, lowerHalf, lowerHalf + 1, int(whole.size()) - 1, int(whole.size()),
+                        int(whole.size()) + 5}) {
+        std::vector<FieldTriangle> part(size_t(maximum) + 1);
+        part[size_t(maximum)].v[0].x = 12345;
+        const int n = PolygoniseField(field, part.data(), maximum);
+        ASSERT_EQ(n, std::min(maximum, int(whole.size()))) << maximum;
+        EXPECT_EQ(part[size_t(maximum)].v[0].x, 12345.0f) << "written past the maximum " << maximum;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const FieldVertex &a = part[size_t(i)].v[c], &b = whole[size_t(i)].v[c];
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.gx == b.gx && a.gy == b.gy)
+                    << "maximum " << maximum << " triangle " << i;
+            }
+    }
+}
