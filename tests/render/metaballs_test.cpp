@@ -209,6 +209,8 @@ TEST(Metaballs, AnyMaximumGivesTheFirstTrianglesOfTheWholeSurface) {
     // first, up to the seam.
     int lowerHalf = 0;
     while (whole[size_t(lowerHalf)].v[0].z < 0) ++lowerHalf;
+    ASSERT_GT(lowerHalf, 10);
+    for (size_t i = size_t(lowerHalf); i < whole.size(); ++i) ASSERT_GT(whole[i].v[0].z, 0) << i;
     for (int maximum : {1, lowerHalf - 1, lowerHalf, lowerHalf + 1, int(whole.size()) - 1, int(whole.size()),
                         int(whole.size()) + 5}) {
         std::vector<FieldTriangle> part(size_t(maximum) + 1);
