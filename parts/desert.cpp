@@ -171,13 +171,19 @@ uint32_t MeanOf4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return even | odd << 8;
 }
 
+// Pixels from ... to - 1 of the smoothing below.
+void SmoothPixels(const uint32_t* s, uint32_t* d, int from, int to) {
+    for (int i = from; i < std::min(to, kTopEnd); ++i) d[i] = MeanOf2(s[i + 1], s[i + kWorkWidth]);
+    for (int i = std::max(from, kTopEnd); i < std::min(to, kBottomStart); ++i)
+        d[i] = MeanOf4(s[i - kWorkWidth], s[i - 1], s[i + 1], s[i + kWorkWidth]);
+    for (int i = std::max(from, kBottomStart); i < to; ++i) d[i] = MeanOf2(s[i - 1], s[i - kWorkWidth]);
+}
+
 }  // namespace
 
 void SmoothToWork(const uint32_t* s, uint32_t* d) {
-    for (int i = 0; i < kTopEnd; ++i) d[i] = MeanOf2(s[i + 1], s[i + kWorkWidth]);
-    for (int i = kTopEnd; i < kBottomStart; ++i)
-        d[i] = MeanOf4(s[i - kWorkWidth], s[i - 1], s[i + 1], s[i + kWorkWidth]);
-    for (int i = kBottomStart; i < kPixels; ++i) d[i] = MeanOf2(s[i - 1], s[i - kWorkWidth]);
+    // Every pixel is read from s alone, so the rows are shared between two threads.
+    ParallelFor(kWorkHeight, [&](int begin, int end) { SmoothPixels(s, d, begin * kWorkWidth, end * kWorkWidth); });
 }
 
 void SmoothToWorkReference(const uint32_t* s, uint32_t* d) {
