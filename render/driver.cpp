@@ -44,11 +44,13 @@ void Project(const ClipVertex& c, PolygonJob& job, int i) {
     job.x[i] = uint32_t(d.xCentre) + uint32_t(TruncToInt32(c.x * X87Float(d.focalScale) * inverse * 65536));
     job.y[i] = uint32_t(d.yCentre) + uint32_t(TruncToInt32(c.y * X87Float(d.focalScale) * inverse * 65536));
     job.depth[i] = uint32_t(TruncToInt32(X87Float(4200000000.0) / (1 + X87Float(c.z))));
-    job.u[i] = TruncToInt32(X87Float(c.u) * 16777216);
-    job.v[i] = TruncToInt32(X87Float(c.v) * 16777216);
-    job.red[i] = TruncToInt32(X87Float(c.red) * 65536);
-    job.green[i] = TruncToInt32(X87Float(c.green) * 65536);
-    job.blue[i] = TruncToInt32(X87Float(c.blue) * 65536);
+    // A float times a power of two is exact in double as in extended precision, so these take
+    // the faster double conversion with the same results.
+    job.u[i] = TruncToInt32(double(c.u) * 16777216);
+    job.v[i] = TruncToInt32(double(c.v) * 16777216);
+    job.red[i] = TruncToInt32(double(c.red) * 65536);
+    job.green[i] = TruncToInt32(double(c.green) * 65536);
+    job.blue[i] = TruncToInt32(double(c.blue) * 65536);
 }
 
 // Dropped when the first three projected vertices run counter-clockwise on screen (y down).
@@ -233,8 +235,8 @@ void DefaultDrawPolygon(const SceneObject& object, const MeshPolygon& polygon, R
     const uint32_t* reflection = TexturePixels(polygon.reflectionTexture);
     if (!reflection) return;
     for (int i = 0; i < clipped; ++i) {
-        job.u[i] = TruncToInt32(X87Float(list.vertex[i].nx) * 16777216);
-        job.v[i] = TruncToInt32(X87Float(list.vertex[i].ny) * 16777216);
+        job.u[i] = TruncToInt32(double(list.vertex[i].nx) * 16777216);
+        job.v[i] = TruncToInt32(double(list.vertex[i].ny) * 16777216);
         job.depth[i] += 1;
     }
     job.mode = RASTER_SIGNED_ADD;
