@@ -7,13 +7,15 @@ void ParallelFor(int count, const std::function<void(int, int)>& work) {
 #else
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-// One worker thread for the whole run, started on first use. It waits for a job, runs it and
-// signals it done; the caller meanwhile runs its own share, then waits.
+// One worker thread for the whole run, started on first use. The caller posts the upper part
+// and runs the lower part; then, if the worker has not taken the upper part yet (asleep or
+// not scheduled on a busy machine), the caller runs it too instead of waiting for it.
 class Worker {
 public:
     Worker() : thread_([this] { Loop(); }) {}
@@ -26,29 +28,45 @@ public:
         thread_.join();
     }
 
-    void Start(const std::function<void(int, int)>* work, int begin, int end) {
+    void Run(const std::function<void(int, int)>& work, int split, int count) {
         {
             std::lock_guard lock(mutex_);
-            work_ = work, begin_ = begin, end_ = end, busy_ = true;
+            work_ = &work, begin_ = split, end_ = count;
+            ++posted_;
+            taken_ = finished_ = false;
         }
         wake_.notify_one();
-    }
-
-    void Wait() {
+        work(0, split);
+        bool mine;
+        {
+            std::lock_guard lock(mutex_);
+            mine = !taken_;
+            taken_ = true;
+        }
+        if (mine) {
+            work(split, count);
+            return;
+        }
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return !busy_; });
+        done_.wait(lock, [this] { return finished_; });
     }
 
 private:
     void Loop() {
+        uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return busy_ || quit_; });
+            wake_.wait(lock, [&] { return quit_ || posted_ != seen; });
             if (quit_) return;
+            seen = posted_;
+            if (taken_) continue;  // the caller ran it
+            taken_ = true;
+            const std::function<void(int, int)>* work = work_;
+            const int begin = begin_, end = end_;
             lock.unlock();
-            (*work_)(begin_, end_);
+            (*work)(begin, end);
             lock.lock();
-            busy_ = false;
+            finished_ = true;
             done_.notify_one();
         }
     }
@@ -57,7 +75,8 @@ private:
     std::condition_variable wake_, done_;
     const std::function<void(int, int)>* work_ = nullptr;
     int begin_ = 0, end_ = 0;
-    bool busy_ = false, quit_ = false;
+    uint64_t posted_ = 0;
+    bool taken_ = true, finished_ = true, quit_ = false;
     std::thread thread_;  // last: starts after the fields above exist
 };
 
@@ -75,9 +94,6 @@ void ParallelFor(int count, const std::function<void(int, int)>& work) {
         return;
     }
     static Worker worker;
-    const int half = count / 2;
-    worker.Start(&work, half, count);
-    work(0, half);
-    worker.Wait();
+    worker.Run(work, count / 2, count);
 }
 #endif

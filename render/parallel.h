@@ -5,7 +5,9 @@
 
 #include <functional>
 
-// Runs work(begin, end) over [0, count): the upper part on the worker, the lower part on the
-// caller, returning when both are done. Runs everything on the caller when the machine has one
-// processor, the build has no threads, or count is small.
+// Runs work(begin, end) over [0, count): the lower half on the caller, the upper half on the
+// worker (or on the caller too, when the worker has not started it by the time the lower half
+// is done), returning when both are done. Runs everything on the caller when the machine has
+// one processor, the build has no threads, or count is below 2. Not reentrant: work must not
+// call ParallelFor, and only one thread calls it.
 void ParallelFor(int count, const std::function<void(int begin, int end)>& work);

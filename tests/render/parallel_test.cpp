@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -40,12 +41,41 @@ TEST(ParallelFor, RepeatedCallsSeeTheWorkersWrites) {
     }
 }
 
-// On a machine with two processors the upper half really runs on another thread.
+// On a machine with two processors the upper half runs on another thread when the worker is
+// ready for it (the lower half here waits until the worker has started); the lower half always
+// runs on the caller.
 TEST(ParallelFor, UsesASecondThreadWhenThereIsOne) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
     const std::thread::id caller = std::this_thread::get_id();
     std::thread::id lower, upper;
-    ParallelFor(10, [&](int begin, int) { (begin == 0 ? lower : upper) = std::this_thread::get_id(); });
+    std::atomic<bool> upperStarted{false};
+    ParallelFor(10, [&](int begin, int) {
+        if (begin == 0) {
+            lower = std::this_thread::get_id();
+            for (int spins = 0; !upperStarted && spins < 2000; ++spins)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            upper = std::this_thread::get_id();
+            upperStarted = true;
+        }
+    });
     EXPECT_EQ(lower, caller);
     EXPECT_NE(upper, caller);
+}
+
+// A lower half that ends at once leaves the upper half to whichever thread takes it first (the
+// caller often does, when the worker is not awake yet): either way it runs once and is done
+// when the call returns.
+TEST(ParallelFor, UpperHalfRunsOnceWhoeverTakesIt) {
+    int value = 0;
+    std::atomic<int> upperRuns{0};
+    for (int round = 1; round <= 2000; ++round) {
+        ParallelFor(2, [&](int begin, int) {
+            if (begin == 0) return;
+            value = round;
+            ++upperRuns;
+        });
+        ASSERT_EQ(value, round);
+        ASSERT_EQ(upperRuns.load(), round);
+    }
 }
