@@ -12,8 +12,8 @@ using X = X87Float;
 constexpr float kHorizontalDivisor = 23;  // 20 x 1.15
 constexpr float kVerticalDivisor = 20;
 constexpr float kNormaliseGuard = 1e-9f;
-constexpr X kLatitudeScale = X(128) * 165536;
-constexpr X kLongitudeScale = 195536;
+const X kLatitudeScale = X(128) * 165536;
+const X kLongitudeScale = 195536;
 
 }  // namespace
 

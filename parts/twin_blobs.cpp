@@ -20,7 +20,7 @@ struct TwinVertex {
 };
 
 constexpr float kRates[8] = {1.23f, 3.24f, 4.12f, 6.41f, 4.12f, 1.24f, 5.42f, 2.34f};
-constexpr X kGradientScale = 58388608;  // gradient to 16.16 texels
+const X kGradientScale = 58388608;  // gradient to 16.16 texels
 
 // M·p + (0, 0, 20), each coordinate formed in extended precision and stored as a float.
 Vec3 ToView(const Matrix3& m, const FieldVertex& p) {
