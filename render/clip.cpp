@@ -39,7 +39,9 @@ int ClipPlane(const double normal[3], const float* in, int count, float* out, in
 
 int ClipFloatsToView(double sinA1, double cosA1, double sinA2, double cosA2, float* rows, int count, int floats) {
     if (count < 3 || count > kMaxClipVertices || floats < 3 || floats > kMaxClipFloats) return 0;
-    const double s1 = float(sinA1), c1 = float(cosA1), s2 = float(sinA2), c2 = float(cosA2);
+    // Kept as floats: written as doubles initialised from float(...), GCC 12's SLP vectoriser at
+    // -O2 drops the rounding of the second sine and cosine.
+    const float s1 = float(sinA1), c1 = float(cosA1), s2 = float(sinA2), c2 = float(cosA2);
     const double planes[4][3] = {{s1, 0, c1}, {-s1, 0, c1}, {0, s2, c2}, {0, -s2, c2}};
     float other[kMaxClipVertices * kMaxClipFloats];
     float* from = rows;
