@@ -33,6 +33,10 @@ long double AsX87(Extended80 value) { return static_cast<long double>(value.Valu
 ::testing::AssertionResult SameAsX87(long double expected, Extended80 actual) {
     const long double got = AsX87(actual);
     if (std::isnan(expected) && std::isnan(got)) return ::testing::AssertionSuccess();
+    // The value held must itself have 64 significant bits at most (the conversion above would
+    // round a longer one and hide it).
+    if (Extended80::Binary128(got) != actual.Value())
+        return ::testing::AssertionFailure() << "Extended80 " << double(got) << " holds more than 64 significant bits";
     if (Bits(expected) == Bits(got)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "x87 " << Bits(expected) << " (" << double(expected) << "), Extended80 "
                                          << Bits(got) << " (" << double(got) << ")";
