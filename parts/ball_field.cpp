@@ -17,7 +17,7 @@ namespace {
 // AddBall's arithmetic on one cell value: extended precision, rounded once.
 float PlainBallValue(const MetaballCell& c, float value, const float p[3]) {
     const X87Float dx = X87Float(c.x) - p[0], dy = X87Float(c.y) - p[1], dz = X87Float(c.z) - p[2];
-    return float(value + 1 / std::sqrt(dx * dx + dy * dy + dz * dz));
+    return float(value + 1 / Sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 // AddBallApprox's arithmetic on one cell value.

@@ -44,8 +44,8 @@ void BuildTubeMesh(TubeMesh& mesh) {
         X theta = 0;
         for (int n = 0; n < kTubeRingPoints; ++n, theta += step) {
             TubePoint& p = mesh.points[k * kTubeRingPoints + n];
-            p.x = float(2 * std::sin(theta));
-            p.y = float(2 * std::cos(theta));
+            p.x = float(2 * Sin(theta));
+            p.y = float(2 * Cos(theta));
             p.z = float(1.5 + 3 * k);
             p.bx = p.x, p.by = p.y, p.bz = p.z;
         }
@@ -61,8 +61,8 @@ void BuildTubeMesh(TubeMesh& mesh) {
 void BendTube(TubeMesh& mesh, double clock) {
     const X s = clock;
     for (int k = 0; k < kTubeRings; ++k) {
-        const float dx = float(X(0.2) * k * std::sin(3 * s + X(0.3) * k));
-        const float dy = float(X(0.2) * k * std::sin(X(1.7) * s + X(0.3) * k));
+        const float dx = float(X(0.2) * k * Sin(3 * s + X(0.3) * k));
+        const float dy = float(X(0.2) * k * Sin(X(1.7) * s + X(0.3) * k));
         for (int n = 0; n < kTubeRingPoints; ++n) {
             TubePoint& p = mesh.points[k * kTubeRingPoints + n];
             p.bx = p.x + dx;

@@ -32,9 +32,8 @@ float ExtendedDotPlusSlow(float a, float b, float c, float x, float y, float z, 
 float GradientTexel(float gradient, float scale) { return float(TruncToInt32(double(gradient) * scale)); }
 
 int ClipBlob(ClipList<BlobVertex>& list) {
-    const double s1 = float(View.sinA1), c1 = float(View.cosA1), s2 = float(View.sinA2), c2 = float(View.cosA2);
-    const double planes[4][3] = {{s1, 0, c1}, {-s1, 0, c1}, {0, s2, c2}, {0, -s2, c2}};
-    for (const auto& n : planes)
+    const ViewPlaneNormals planes = MakeViewPlaneNormals(View.sinA1, View.cosA1, View.sinA2, View.cosA2);
+    for (const auto& n : planes.n)
         for (int c = 0; c < list.count; ++c) {
             const BlobVertex& q = list.vertex[c];
             const double d = n[0] * q.x + n[1] * q.y + n[2] * q.z;

@@ -48,14 +48,14 @@ BlobBall MakeBlobBall() {
 
 void MoveBlobBall(BlobBall& ball, double t, float t0) {
     const X time = t;
-    ball.x = float(7 * std::sin(ball.freqX * time + ball.phaseX));
-    ball.z = float(7 * std::sin(ball.freqZ * time + ball.phaseZ));
+    ball.x = float(7 * Sin(ball.freqX * time + ball.phaseX));
+    ball.z = float(7 * Sin(ball.freqZ * time + ball.phaseZ));
     if (time <= X(t0) + X(1.5)) {
         ball.y = kParkedHeight;
         return;
     }
-    const float s = float(std::sin(ball.freqY * time + ball.phaseY));
-    const X height = 25 * std::pow(X(s), 10) - 11;
+    const float s = float(Sin(ball.freqY * time + ball.phaseY));
+    const X height = 25 * Pow(X(s), 10) - 11;
     if (ball.started) ball.y = float(height);
     else if (height < -10) ball.started = 1;  // y keeps its value this frame
 }
@@ -158,7 +158,7 @@ void DrawBouncingScene(BouncingBlobsState& state) {
     const int n = PolygoniseBy(approx, state.work, state.triangles.data(), kBouncingTriangles);
     state.lastTriangles = n;
 
-    const float s = float(std::sin(X(1.5) * t));
+    const float s = float(Sin(X(1.5) * t));
     state.distance = float(10 * X(s) * s * s + 30);
     angleMatrix(state.rotX, state.rotY, state.rotZ, state.m);
     // The ceiling's vertices read the infinite top layer: their v is the integer indefinite.
@@ -171,9 +171,9 @@ void DrawBouncingScene(BouncingBlobsState& state) {
             ScaledSpriteAdd(sprite.x, sprite.y, sprite.size, sprite.size, Pictures.glow, FrameBuffer);
     }
 
-    state.rotX = float(X(0.5) * std::sin(X(3.5) * t));
+    state.rotX = float(X(0.5) * Sin(X(3.5) * t));
     state.rotY = float(state.rotY + 2 * X(dt));
-    state.rotZ = float(X(0.4) * std::cos(4 * X(t)));
+    state.rotZ = float(X(0.4) * Cos(4 * X(t)));
     OverlayNonZero(Pictures.overlay, FrameBuffer);
 }
 

@@ -35,9 +35,9 @@ void AddWave(RippleField& field, X87Float cx, X87Float cy, X87Float k, float t) 
         for (int r = begin; r < end; ++r) {
             for (int c = 0; c < kRippleColumns; ++c) {
                 const X87Float dx = c - cx, dy = r - cy;
-                const X87Float d = std::sqrt(dx * dx + dy * dy);
+                const X87Float d = Sqrt(dx * dx + dy * dy);
                 int32_t& h = field.at(c, r);
-                h = TruncToInt32(h + 65536.0L * 256 * std::sin(k * d + t));
+                h = TruncToInt32(h + 65536.0L * 256 * Sin(k * d + t));
             }
         }
     });
@@ -49,8 +49,8 @@ void FillRipples(RippleField& field, double clock) {
     for (int32_t& h : field.height) h = 0;
     const X87Float T = clock;
     const float t = float(clock);
-    AddWave(field, 16 + 10 * std::sin(T), 16 + 6 * std::sin(1.4L * T), 0.35L, t);
-    AddWave(field, 16 + 16 * std::sin(T), 16 + 30 * std::sin(0.4L * T), 0.5L * std::sin(0.5L * T), t);
+    AddWave(field, 16 + 10 * Sin(T), 16 + 6 * Sin(1.4L * T), 0.35L, t);
+    AddWave(field, 16 + 16 * Sin(T), 16 + 30 * Sin(0.4L * T), 0.5L * Sin(0.5L * T), t);
 }
 
 void FillRippleGrid(const RippleField& field, TextureGrid& grid) {

@@ -215,14 +215,14 @@ void DesertTexel(uint32_t texel, float components[3]) {
 DesertMoment DesertMomentAt(double partTime) {
     const X t = partTime;
     DesertMoment m;
-    m.light = {float(80 * std::cos(5 * t)), -90, float(40 * std::sin(5 * t))};
-    X e = 30 * std::cos(3 * t);
+    m.light = {float(80 * Cos(5 * t)), -90, float(40 * Sin(5 * t))};
+    X e = 30 * Cos(3 * t);
     if (e > 0) e = -e;
     m.ballY = float(e - 20);
     const float frames = float(30 * t);  // 30 frames a second
     const float a = frames * DEG_TO_RAD;
-    const X sinA = std::sin(X(a)), cosA = std::cos(X(a));
-    m.camera = {float(100 * sinA), float(25 * std::sin(4 * X(a)) - 60), float(-cosA * (50 * cosA + 100))};
+    const X sinA = Sin(X(a)), cosA = Cos(X(a));
+    m.camera = {float(100 * sinA), float(25 * Sin(4 * X(a)) - 60), float(-cosA * (50 * cosA + 100))};
     m.heading = frames;
     m.pitch = float(20 * sinA);
     return m;

@@ -64,8 +64,8 @@ void FillProfileField(const ProfileMap& map, MetaballField& field) {
 
 void GreetsCorner(double s, int k, uint32_t& x, uint32_t& y) {
     const X angle = X(s) + kCornerPhase[k];
-    x = uint32_t(TruncToInt32((181 * std::cos(angle) + 186) * 65536));
-    y = uint32_t(TruncToInt32((181 * std::sin(angle) + 186) * 65536));
+    x = uint32_t(TruncToInt32((181 * Cos(angle) + 186) * 65536));
+    y = uint32_t(TruncToInt32((181 * Sin(angle) + 186) * 65536));
 }
 
 bool GreetsFacesAway(const Vec3 v[3]) {

@@ -68,7 +68,7 @@ Vec3 TriangleNormal(Vec3 a, Vec3 b, Vec3 c) {
     const X ux = X(a.x) - b.x, uy = X(a.y) - b.y, uz = X(a.z) - b.z;
     const X vx = X(a.x) - c.x, vy = X(a.y) - c.y, vz = X(a.z) - c.z;
     const float nx = float(uy * vz - uz * vy), ny = float(uz * vx - ux * vz), nz = float(ux * vy - uy * vx);
-    float length = float(std::sqrt(X(nx) * nx + X(ny) * ny + X(nz) * nz));
+    float length = float(Sqrt(X(nx) * nx + X(ny) * ny + X(nz) * nz));
     if (length == 0) length += 0.001f;
     return {nx / length, ny / length, nz / length};
 }

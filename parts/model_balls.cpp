@@ -80,9 +80,9 @@ float ModelBallTexel(float gradient) {
 }
 
 std::array<float, 9> ModelMatrix(float a, float b, float c) {
-    const float sa = float(std::sin(X(a))), ca = float(std::cos(X(a)));
-    const float sb = float(std::sin(X(b))), cb = float(std::cos(X(b)));
-    const float sc = float(std::sin(X(c))), cc = float(std::cos(X(c)));
+    const float sa = float(Sin(X(a))), ca = float(Cos(X(a)));
+    const float sb = float(Sin(X(b))), cb = float(Cos(X(b)));
+    const float sc = float(Sin(X(c))), cc = float(Cos(X(c)));
     return {float(X(sa) * sb * sc + X(ca) * cc), float(X(cb) * sc),  float(X(sa) * cc - X(ca) * sb * sc),
             float(X(sa) * sb * cc - X(ca) * sc), float(X(cb) * cc),  float(-X(ca) * sb * cc - X(sa) * sc),
             float(-X(sa) * cb),                  sb,                 float(X(ca) * cb)};
@@ -184,8 +184,8 @@ void DrawModelBallsFrame(ModelBallsState& state) {
     GridTextureFlat(*state.scrolled, Pictures.backdrop, FrameBuffer);
     FillPixels(0, View.depthBuffer, PicturePixels);
 
-    const float balls[2][3] = {{float(10 * std::sin(X(state.theta))), 0, 0},
-                               {float(10 * std::sin(X(0.6) * state.theta)), 0, 0}};
+    const float balls[2][3] = {{float(10 * Sin(X(state.theta))), 0, 0},
+                               {float(10 * Sin(X(0.6) * state.theta)), 0, 0}};
     state.theta = float(state.theta + X(dt));
 
     const bool approx = ModelHas3DNow != 0;
@@ -197,7 +197,7 @@ void DrawModelBallsFrame(ModelBallsState& state) {
     // Object 0 leads: its bob sets every object's distance, its angles turn the balls and the sky.
     MacObject& lead = Model.objects.empty() ? state.standIn : Model.objects[0];
     const X theta = state.theta;
-    lead.z = float(std::abs(TruncToInt32(50 * std::sin(theta))) + 20 + 10 * std::sin(X(5.23) * theta));
+    lead.z = float(std::abs(TruncToInt32(50 * Sin(theta))) + 20 + 10 * Sin(X(5.23) * theta));
     state.m = ModelMatrix(lead.a, lead.b, lead.c);
     DrawBallTriangles(state.triangles.data(), n, state.m, lead.z, state.ballJob);
 

@@ -28,5 +28,5 @@ float SceneLastFrame(const Scene& scene) { return float(uint32_t(scene.previewLa
 float AdvanceFrame(float frame, float dt) { return float(X87Float(frame) + X87Float(dt) * 30); }
 
 int32_t SwingWeight(double clock, double rate) {
-    return TruncToInt32(std::sin(X87Float(clock) * X87Float(rate)) * 64) + 170;
+    return TruncToInt32(Sin(X87Float(clock) * X87Float(rate)) * 64) + 170;
 }

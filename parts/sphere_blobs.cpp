@@ -62,12 +62,12 @@ void FillSphereBlobsBase(MetaballField& field) {
 }
 
 void SphereBlobsBall(int k, double t, float position[3]) {
-    position[0] = float(8 * std::sin(X(kBallFrequency[k][0]) * t));
-    position[1] = float(7 * std::sin(X(kBallFrequency[k][1]) * t));
-    position[2] = float(8 * std::sin(X(kBallFrequency[k][2]) * t));
+    position[0] = float(8 * Sin(X(kBallFrequency[k][0]) * t));
+    position[1] = float(7 * Sin(X(kBallFrequency[k][1]) * t));
+    position[2] = float(8 * Sin(X(kBallFrequency[k][2]) * t));
 }
 
-uint32_t SphereBlobsCaptionRadius(double t) { return uint32_t(TruncToInt32(5 * std::sin(8 * X(t))) + 7); }
+uint32_t SphereBlobsCaptionRadius(double t) { return uint32_t(TruncToInt32(5 * Sin(8 * X(t))) + 7); }
 
 void PrecalcSphereBlobs() {
     Pictures.surface = RequireImage("t003.tga", 256, 256);
@@ -118,7 +118,7 @@ void DrawSphereBlobsScene(SphereBlobsState& state) {
     const int n = PolygoniseBy(approx, state.work, state.triangles.data(), kSphereBlobsTriangles);
     state.lastTriangles = n;
 
-    const float s = float(std::sin(X(t)));
+    const float s = float(Sin(X(t)));
     const float distance = float(10 + 10 * X(s) * s * s);
     angleMatrix(state.a, state.b, state.c, state.m);
     DrawEnvironmentBlobs(state.triangles.data(), n, state.m, distance, 159, state.job);

@@ -12,8 +12,8 @@ using X = X87Float;
 constexpr float kHorizontalDivisor = 23;  // 20 x 1.15
 constexpr float kVerticalDivisor = 20;
 constexpr float kNormaliseGuard = 1e-9f;
-constexpr X kLatitudeScale = X(128) * 165536;
-constexpr X kLongitudeScale = 195536;
+const X kLatitudeScale = X(128) * 165536;
+const X kLongitudeScale = 195536;
 
 }  // namespace
 
@@ -45,8 +45,8 @@ void FillSphereGrid(SphereGrid& grid, bool withShade, float angleScale) {
             const float px = ex + t * dx, py = ey + t * dy, pz = ez + t * dz;
             const float distance = std::sqrt(px * px + py * py + pz * pz);
             // The angles and products in extended precision, truncated once.
-            grid.u[point] = TruncToInt32(std::asin(X(py) / distance) * kLatitudeScale);
-            grid.v[point] = TruncToInt32(std::atan2(X(pz), X(px)) * 256 / X(angleScale) * kLongitudeScale);
+            grid.u[point] = TruncToInt32(Asin(X(py) / distance) * kLatitudeScale);
+            grid.v[point] = TruncToInt32(Atan2(X(pz), X(px)) * 256 / X(angleScale) * kLongitudeScale);
             if (withShade) grid.shade[point] = SphereShade(i, j);
         }
 }

@@ -36,7 +36,7 @@ void PrecalcStills() {
 }
 
 int32_t FaderWeight(double clock) {
-    return TruncToInt32(std::sin(6 * X87Float(clock)) * 128) + 128;
+    return TruncToInt32(Sin(6 * X87Float(clock)) * 128) + 128;
 }
 
 void StepFaderCycle(FaderCycle& cycle, int32_t weight) {

@@ -21,7 +21,7 @@ struct Direction {
 Direction GridRay(int row, int column, float offsetX, float offsetY) {
     const float x = float(X(column) / kTubeColumnDivisor + offsetX);
     const float y = float(X(row) / kTubeRowDivisor + offsetY);
-    const X length = std::sqrt(X(x) * x + X(y) * y + 1) + 1e-9;
+    const X length = Sqrt(X(x) * x + X(y) * y + 1) + 1e-9;
     return {float(x / length), float(y / length), float(1 / length)};
 }
 
@@ -29,7 +29,7 @@ Direction GridRay(int row, int column, float offsetX, float offsetY) {
 // (-b - s) / (2a + 1e-9). The discriminant is not checked (the eye stays inside the walls;
 // a negative one gives NaN, which the conversions below turn into fixed values).
 float WallDistance(float a, float b, float c) {
-    const float s = float(std::sqrt(X(b) * b - 4 * X(a) * c));
+    const float s = float(Sqrt(X(b) * b - 4 * X(a) * c));
     const float t = float((X(s) - b) / (2 * X(a) + 1e-9));
     if (t > 0) return t;
     return float((-X(b) - s) / (2 * X(a) + 1e-9));
@@ -42,8 +42,8 @@ TubeGridPoint WallPoint(float eyeX, float eyeY, float eyeZ, Direction d, float t
     const float hz = float(eyeZ + X(t) * d.z);
     TubeGridPoint p;
     // |Hz| grows with the show time: computed in 64 bits and kept modulo 2^32 (wraps on purpose).
-    p.u = TruncLow32(std::fabs(X(hz)) * X(39321.6));
-    p.v = TruncToInt32(std::fabs(std::atan2(X(hy), X(hx)) * 256 / AngleScale) * 65536);
+    p.u = TruncLow32(Fabs(X(hz)) * X(39321.6));
+    p.v = TruncToInt32(Fabs(Atan2(X(hy), X(hx)) * 256 / AngleScale) * 65536);
     X brightness = scale / X(t);  // t = +0 gives +inf (255), t = -0 gives -inf (indefinite: 0)
     if (brightness > 255) brightness = 255;
     p.shade = DarknessWord(TruncLow32(brightness));
@@ -62,20 +62,20 @@ int32_t TruncLow32(X87Float value) {
 
 StillsTube StillsTubeAt(double partTime) {
     const X t = partTime;
-    const X swing = std::sin(X(0.01) * t);
-    return {float(64 * std::sin(X(0.0054) * t) + 192),
-            float(80 * std::sin(X(0.086) * t)),
-            float(80 * std::sin(X(0.1) * t)),
+    const X swing = Sin(X(0.01) * t);
+    return {float(64 * Sin(X(0.0054) * t) + 192),
+            float(80 * Sin(X(0.086) * t)),
+            float(80 * Sin(X(0.1) * t)),
             float(20 * t),
             float(swing * swing * swing),
-            float(std::sin(X(0.016) * t)),
-            float(std::fabs(X(0.5) * std::sin(X(0.007) * t)))};
+            float(Sin(X(0.016) * t)),
+            float(Fabs(X(0.5) * Sin(X(0.007) * t)))};
 }
 
 TubeGridPoint CastStillsTube(const StillsTube& tube, int row, int column) {
     const Direction d = GridRay(row, column, tube.offsetX, tube.offsetY);
-    const float wall = float(tube.radius * (2 + X(tube.wobble) * std::sin(10 * X(d.x)) +
-                                            X(tube.wobble) * std::sin(10 * X(d.y))));
+    const float wall = float(tube.radius * (2 + X(tube.wobble) * Sin(10 * X(d.x)) +
+                                            X(tube.wobble) * Sin(10 * X(d.y))));
     const float a = float(X(d.x) * d.x + X(d.y) * d.y);
     const float b = float(2 * (X(tube.eyeX) * d.x + X(tube.eyeY) * d.y));
     const float c = float(X(tube.eyeX) * tube.eyeX + X(tube.eyeY) * tube.eyeY - X(wall) * wall);
@@ -97,17 +97,17 @@ void FillTubeGrid(const StillsTube& tube, TextureGrid& grid) {
 
 WobblyTunnel WobblyTunnelAt(double partTime) {
     const X t = partTime;
-    return {float(64 * std::sin(X(0.0054) * t) + 192),
-            float(80 * std::sin(X(0.086) * t)),
-            float(80 * std::sin(X(0.1) * t)),
+    return {float(64 * Sin(X(0.0054) * t) + 192),
+            float(80 * Sin(X(0.086) * t)),
+            float(80 * Sin(X(0.1) * t)),
             float(20 * t),
-            float(std::fabs(X(0.5) * std::sin(X(0.007) * t)))};
+            float(Fabs(X(0.5) * Sin(X(0.007) * t)))};
 }
 
 TubeGridPoint CastTunnel(const WobblyTunnel& tunnel, int row, int column) {
     const Direction d = GridRay(row, column, 0, 0);
     const X across = X(d.x) * d.x + X(d.y) * d.y;
-    const float wall = float(tunnel.radius * (1 + tunnel.wobble * std::sin(15 * std::sqrt(across))));
+    const float wall = float(tunnel.radius * (1 + tunnel.wobble * Sin(15 * Sqrt(across))));
     const float a = float(across);
     const float b = float(2 * (X(tunnel.eyeX) * d.x + X(tunnel.eyeY) * d.y));
     const float c = float(X(tunnel.eyeX) * tunnel.eyeX + X(tunnel.eyeY) * tunnel.eyeY - X(wall) * wall);

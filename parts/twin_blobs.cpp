@@ -20,7 +20,7 @@ struct TwinVertex {
 };
 
 constexpr float kRates[8] = {1.23f, 3.24f, 4.12f, 6.41f, 4.12f, 1.24f, 5.42f, 2.34f};
-constexpr X kGradientScale = 58388608;  // gradient to 16.16 texels
+const X kGradientScale = 58388608;  // gradient to 16.16 texels
 
 // M·p + (0, 0, 20), each coordinate formed in extended precision and stored as a float.
 Vec3 ToView(const Matrix3& m, const FieldVertex& p) {
@@ -72,8 +72,8 @@ void SetupTwinBlobs(TwinBlobLayer& layer, const uint32_t* first, const uint32_t*
 }
 
 void TwinBallPositions(const float phase[8], Vec3 balls[4]) {
-    auto s = [&](int i) { return float(5 * std::sin(X(phase[i]))); };
-    auto c = [&](int i) { return float(5 * std::cos(X(phase[i]))); };
+    auto s = [&](int i) { return float(5 * Sin(X(phase[i]))); };
+    auto c = [&](int i) { return float(5 * Cos(X(phase[i]))); };
     balls[0] = {s(0), c(4), 0};
     balls[1] = {c(1), s(5), 0};
     balls[2] = {s(2), s(6), 0};
@@ -84,7 +84,7 @@ float TwinBlendWeight(Vec3 point, const Vec3 balls[4]) {
     float d[4];
     for (int b = 0; b < 4; ++b) {
         const X dx = X(point.x) - balls[b].x, dy = X(point.y) - balls[b].y, dz = X(point.z) - balls[b].z;
-        d[b] = float(std::sqrt(dx * dx + dy * dy + dz * dz));
+        d[b] = float(Sqrt(dx * dx + dy * dy + dz * dz));
     }
     float w = float(128 + 15 * (X(d[1]) - d[0] + d[2] - d[3]));
     if (w < 0) w = 0;

@@ -42,12 +42,26 @@ int ClipPlane(const double normal[3], const float* in, int count, float* out, in
     return written;
 }
 
+// x rounded to single precision through memory. Written as double(float(x)), GCC 12's SLP
+// vectoriser at -O2 kept the unrounded value for some of the four planes (the second sine and
+// cosine), whether the rounded values were held as doubles or as floats.
+double SinglePrecision(double x) {
+    volatile float rounded = float(x);
+    return rounded;
+}
+
 }  // namespace
+
+ViewPlaneNormals MakeViewPlaneNormals(double sinA1, double cosA1, double sinA2, double cosA2) {
+    const double s1 = SinglePrecision(sinA1), c1 = SinglePrecision(cosA1);
+    const double s2 = SinglePrecision(sinA2), c2 = SinglePrecision(cosA2);
+    return {{{s1, 0, c1}, {-s1, 0, c1}, {0, s2, c2}, {0, -s2, c2}}};
+}
 
 int ClipFloatsToView(double sinA1, double cosA1, double sinA2, double cosA2, float* rows, int count, int floats) {
     if (count < 3 || count > kMaxClipVertices || floats < 3 || floats > kMaxClipFloats) return 0;
-    const double s1 = float(sinA1), c1 = float(cosA1), s2 = float(sinA2), c2 = float(cosA2);
-    const double planes[4][3] = {{s1, 0, c1}, {-s1, 0, c1}, {0, s2, c2}, {0, -s2, c2}};
+    const ViewPlaneNormals normals = MakeViewPlaneNormals(sinA1, cosA1, sinA2, cosA2);
+    const auto& planes = normals.n;
     float other[kMaxClipVertices * kMaxClipFloats];
     float* from = rows;
     float* to = other;

@@ -26,6 +26,14 @@ struct ClipList {
 // kMaxClipVertices rows) and returns how many are left, 0 when the polygon is dropped.
 int ClipFloatsToView(double sinA1, double cosA1, double sinA2, double cosA2, float* rows, int count, int floats);
 
+// The normals of the four view planes as ClipToView uses them: (sin a1, 0, cos a1),
+// (-sin a1, 0, cos a1), (0, sin a2, cos a2), (0, -sin a2, cos a2), each sine and cosine
+// rounded to single precision.
+struct ViewPlaneNormals {
+    double n[4][3];
+};
+ViewPlaneNormals MakeViewPlaneNormals(double sinA1, double cosA1, double sinA2, double cosA2);
+
 // Clips the polygon against the planes n·(x, y, z) >= 0 with, in this order, n = (sin a1, 0,
 // cos a1), (-sin a1, 0, cos a1), (0, sin a2, cos a2), (0, -sin a2, cos a2), each sine and cosine
 // rounded to single precision. A vertex is inside at a dot product of 0 or more; an edge that

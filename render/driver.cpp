@@ -94,11 +94,11 @@ void DefaultOpen(int width, int height, uint32_t* target) {
         FatalError("render view of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     View.width = uint16_t(width);
     View.height = uint16_t(height);
-    const long double extent = float(width > height ? width : height);
-    const long double a1 = std::atan(extent / ((width - 2) * 0.5L));
-    const long double a2 = std::atan(extent / ((height - 1) * 0.5L));
-    View.sinA1 = double(std::sin(a1)), View.cosA1 = double(std::cos(a1));
-    View.sinA2 = double(std::sin(a2)), View.cosA2 = double(std::cos(a2));
+    const X87Float extent = float(width > height ? width : height);
+    const X87Float a1 = Atan(extent / ((width - 2) * 0.5L));
+    const X87Float a2 = Atan(extent / ((height - 1) * 0.5L));
+    View.sinA1 = double(Sin(a1)), View.cosA1 = double(Cos(a1));
+    View.sinA2 = double(Sin(a2)), View.cosA2 = double(Cos(a2));
 
     DepthStorage.assign(size_t(width) * size_t(height), 0);
     View.depthBuffer = DepthStorage.data();

@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "numeric/extended80.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-
-// The x87 set-up arithmetic: extended precision where the compiler has it.
-#if defined(__x86_64__) || defined(__i386__)
-using X87Float = long double;
-#else
-using X87Float = double;
 #endif
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
@@ -36,7 +31,7 @@ inline int32_t TruncToInt32(F value) {
     // x87 extended: FISTTP truncates without touching the control word (a plain cast switches
     // the rounding mode twice, which stalls the pipeline); it gives 0x80000000 for NaN and out
     // of range by itself.
-    if constexpr (sizeof(F) > sizeof(double)) {
+    if constexpr (std::is_same_v<F, long double>) {
         if (kHasFisttp) {
             int32_t result;
             asm("fisttpl %0" : "=m"(result) : "t"(value) : "st");
@@ -57,14 +52,18 @@ inline int32_t NearestToInt32(F value) {
     if constexpr (std::is_same_v<F, float>) return _mm_cvtss_si32(_mm_set_ss(value));   // CVTSS2SI
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    if constexpr (sizeof(F) > sizeof(double)) {  // x87 extended: FISTP itself
+    if constexpr (std::is_same_v<F, long double>) {  // x87 extended: FISTP itself
         int32_t result;
         asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
         return result;
     }
 #endif
     if (!(value > F(-2147483649.0) && value < F(2147483648.0))) return INT32_MIN;
-    const long long rounded = std::llrint(value);
+    long long rounded;
+    if constexpr (std::is_floating_point_v<F>)
+        rounded = std::llrint(value);
+    else
+        rounded = LlRint(value);  // Extended80
     return rounded > INT32_MAX || rounded < INT32_MIN ? INT32_MIN : int32_t(rounded);
 }
 

@@ -168,7 +168,7 @@ void AddBall(MetaballField& field, const float position[3]) {
     for (MetaballCell& c : field.cells) {
         const X87Float dx = X87Float(c.x) - position[0], dy = X87Float(c.y) - position[1],
                        dz = X87Float(c.z) - position[2];
-        c.value = float(c.value + 1 / std::sqrt(dx * dx + dy * dy + dz * dz));
+        c.value = float(c.value + 1 / Sqrt(dx * dx + dy * dy + dz * dz));
     }
 }
 

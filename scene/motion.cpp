@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "numeric/extended80.h"
+
 #include "scene/tokens.h"
 
 void allocateKeys(MotionChannel& channel, int32_t keyCount, int32_t lastFrame) {
@@ -110,7 +112,7 @@ void evaluateMotion(MotionChannel& channel, float frame) {
 
     // t, span and the tangent factors are rounded to single precision when stored; everything
     // else is formed in extended precision and rounded once, into the channel's values.
-    using X = long double;
+    using X = X87Float;
     const float span = frameGap(key1, key0);
     const float t = static_cast<float>((X{x} - key0.frame) / span);
     const int32_t channels = channel.channelCount;

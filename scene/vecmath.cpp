@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "numeric/extended80.h"
+
 namespace {
 
 // Sine and cosine taken in extended precision, then rounded to single precision before any
@@ -11,16 +13,16 @@ struct SinCos {
     float s, c;
 };
 
-SinCos sinCos(long double radians) {
-    return {static_cast<float>(std::sin(radians)), static_cast<float>(std::cos(radians))};
+SinCos sinCos(X87Float radians) {
+    return {static_cast<float>(Sin(radians)), static_cast<float>(Cos(radians))};
 }
 
 SinCos degrees(float angle) {
-    return sinCos(static_cast<long double>(angle) * static_cast<long double>(DEG_TO_RAD));
+    return sinCos(X87Float(angle) * X87Float(DEG_TO_RAD));
 }
 
 // Each element is formed in extended precision and rounded once, when it is stored.
-using L = long double;
+using L = X87Float;
 float round1(L value) { return static_cast<float>(value); }
 
 }  // namespace

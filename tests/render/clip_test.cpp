@@ -124,6 +124,27 @@ TEST(ClipToView, UsesTheSinesAndCosinesInSinglePrecision) {
     EXPECT_EQ(list.vertex[1].x, x) << "kept, not cut";
 }
 
+// The same for the top and bottom planes, whose rounding GCC 12's vectoriser once dropped (it
+// used the double sine for both and the double cosine for the top plane): points between the
+// exact and the rounded planes, on the side of the rounded one that decides.
+TEST(ClipToView, UsesTheRowSinesAndCosinesInSinglePrecision) {
+    Planes p;
+    const double s = float(p.s2), c = float(p.c2);
+    struct Case { float y, z; bool inside; };
+    const Case cases[] = {
+        {-0x1.36fp+8f, 0x1.f4p+9f, false},     // -310.9375 at 1000: above the rounded top plane
+        {0x1.9e2b32p+6f, 0x1.4dp+8f, true},    // 103.5 at 333: just inside the rounded bottom one
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(s * k.y + c * k.z >= 0 && -s * k.y + c * k.z >= 0, k.inside) << k.y;
+        ASSERT_NE(p.s2 * k.y + p.c2 * k.z >= 0 && -p.s2 * k.y + double(float(p.c2)) * k.z >= 0, k.inside)
+            << k.y << ": the unrounded sine decides otherwise";
+        ClipList<V5> list = Polygon({{0, 0, k.z}, {0, k.y, k.z}, {1, 0, k.z}});
+        ASSERT_GE(p.clip(list), 3);
+        EXPECT_EQ(list.count == 3 && list.vertex[1].y == k.y, k.inside) << k.y << ": " << list.count << " vertices";
+    }
+}
+
 TEST(ProjectForPart, GivesSixteenSixteenPositionsAndDepth) {
     struct Case { float x, y, z; int cx; uint32_t px, py, depth; };
     const Case cases[] = {

@@ -173,8 +173,9 @@ test("at a fixed rate the page draws the native program's pictures", { timeout: 
     assert.deepEqual(timing(webLog), timing(nativeLog));
     assert.ok(timing(nativeLog).length > 50);
 
-    // Each sampled frame: the same picture, but for a few pixels where the native build's x87
-    // extended precision and the browser's arithmetic round a scene value apart.
+    // Each sampled frame: the same picture, pixel for pixel (the scene arithmetic that the
+    // native build does in the x87's extended precision is done in the same precision in
+    // software here: numeric/extended80.h).
     const names = fs.readdirSync(dir).filter((n) => n.endsWith(".png")).sort();
     assert.deepEqual(await run.page.evaluate(() => Module.FS.readdir("/frames").filter((n) => n.endsWith(".png")).sort()), names);
     let identical = 0;
@@ -197,20 +198,20 @@ test("at a fixed rate the page draws the native program's pictures", { timeout: 
         return { differ, pixels: a.length / 4 };
       }, { name, nativePng: fs.readFileSync(path.join(dir, name)).toString("base64") });
       report.push(`${name}: ${d.differ}`);
-      assert.ok(d.differ >= 0 && d.differ <= d.pixels * 0.01, `${name}: ${d.differ} pixels differ`);
       if (d.differ === 0) ++identical;
     }
     console.log(`frames equal to the native ones: ${identical} of ${names.length} (${report.join(", ")})`);
-    assert.ok(identical >= names.length / 2, `only ${identical} of ${names.length} frames identical`);
+    assert.equal(identical, names.length, `pixels differing per frame (-1: another size): ${report.join(", ")}`);
+    assert.ok(names.length > 20);
 
-    // Parts whose pictures are all identical (the hash of every presented picture).
+    // Every presented picture of every part (the hash of each part's pictures).
     const hashes = (lines) => Object.fromEntries(lines.map((t) => / part (\S+) pictures (\d+) hash (\w+)$/.exec(t))
                                                       .filter(Boolean).map((m) => [m[1], `${m[2]} ${m[3]}`]));
     const w = hashes(webLog), n = hashes(nativeLog);
     assert.deepEqual(Object.keys(w), Object.keys(n));
     const same = Object.keys(n).filter((p) => w[p] === n[p]);
     console.log(`parts with every picture equal: ${same.join(", ") || "none"}`);
-    assert.ok(same.includes("desert"), "the desert part's pictures differ from the native ones");
+    assert.deepEqual(w, n);
     await run.page.close();
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
