@@ -53,9 +53,21 @@ double SinglePrecision(double x) {
 }  // namespace
 
 ViewPlaneNormals MakeViewPlaneNormals(double sinA1, double cosA1, double sinA2, double cosA2) {
+    // Every polygon asks for the same view's planes: the last ones are kept (per thread).
+    struct Last {
+        double in[4] = {};
+        ViewPlaneNormals out{};
+        bool valid = false;
+    };
+    thread_local Last last;
+    if (last.valid && last.in[0] == sinA1 && last.in[1] == cosA1 && last.in[2] == sinA2 && last.in[3] == cosA2)
+        return last.out;
     const double s1 = SinglePrecision(sinA1), c1 = SinglePrecision(cosA1);
     const double s2 = SinglePrecision(sinA2), c2 = SinglePrecision(cosA2);
-    return {{{s1, 0, c1}, {-s1, 0, c1}, {0, s2, c2}, {0, -s2, c2}}};
+    last.out = {{{s1, 0, c1}, {-s1, 0, c1}, {0, s2, c2}, {0, -s2, c2}}};
+    last.in[0] = sinA1, last.in[1] = cosA1, last.in[2] = sinA2, last.in[3] = cosA2;
+    last.valid = true;
+    return last.out;
 }
 
 int ClipFloatsToView(double sinA1, double cosA1, double sinA2, double cosA2, float* rows, int count, int floats) {

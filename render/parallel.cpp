@@ -6,6 +6,8 @@ void ParallelFor(int count, const std::function<void(int, int)>& work) {
 }
 #else
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,9 +15,18 @@ void ParallelFor(int count, const std::function<void(int, int)>& work) {
 
 namespace {
 
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // One worker thread for the whole run, started on first use. The caller posts the upper part
-// and runs the lower part; then, if the worker has not taken the upper part yet (asleep or
-// not scheduled on a busy machine), the caller runs it too instead of waiting for it.
+// and runs the lower part; then, if the worker has not taken the upper part yet, the caller
+// runs it too instead of waiting for it. Waking a sleeping thread costs tens of microseconds
+// (more in a virtual machine), as much as the work of a small part, so after each job the
+// worker keeps polling for the next one for a millisecond before it goes to sleep: the
+// frame's next job usually finds it awake.
 class Worker {
 public:
     Worker() : thread_([this] { Loop(); }) {}
@@ -29,54 +40,53 @@ public:
     }
 
     void Run(const std::function<void(int, int)>& work, int split, int count) {
-        {
-            std::lock_guard lock(mutex_);
-            work_ = &work, begin_ = split, end_ = count;
-            ++posted_;
-            taken_ = finished_ = false;
+        work_ = &work, begin_ = split, end_ = count;
+        finished_.store(false);
+        taken_.store(false);  // publishes the fields above to the thread that takes the job
+        posted_.fetch_add(1);
+        if (sleeping_.load()) {
+            { std::lock_guard lock(mutex_); }
+            wake_.notify_one();
         }
-        wake_.notify_one();
         work(0, split);
-        bool mine;
-        {
-            std::lock_guard lock(mutex_);
-            mine = !taken_;
-            taken_ = true;
-        }
-        if (mine) {
+        if (!taken_.exchange(true)) {  // the worker has not started it: run it here
             work(split, count);
             return;
         }
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return finished_; });
+        for (int spins = 0; !finished_.load(); ++spins) {
+            if (spins < 4096) Pause();
+            else std::this_thread::yield();  // the worker may have lost its processor
+        }
     }
 
 private:
     void Loop() {
+        using Clock = std::chrono::steady_clock;
         uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return quit_ || posted_ != seen; });
-            if (quit_) return;
-            seen = posted_;
-            if (taken_) continue;  // the caller ran it
-            taken_ = true;
-            const std::function<void(int, int)>* work = work_;
-            const int begin = begin_, end = end_;
-            lock.unlock();
-            (*work)(begin, end);
-            lock.lock();
-            finished_ = true;
-            done_.notify_one();
+            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1);
+            for (int spins = 0; posted_.load() == seen && !quit_.load(); ++spins) {
+                Pause();
+                if ((spins & 255) != 255 || Clock::now() < until) continue;
+                std::unique_lock lock(mutex_);
+                sleeping_.store(true);
+                wake_.wait(lock, [&] { return posted_.load() != seen || quit_.load(); });
+                sleeping_.store(false);
+            }
+            if (quit_.load()) return;
+            seen = posted_.load();
+            if (taken_.exchange(true)) continue;  // the caller ran it
+            (*work_)(begin_, end_);
+            finished_.store(true);
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_;
     const std::function<void(int, int)>* work_ = nullptr;
     int begin_ = 0, end_ = 0;
-    uint64_t posted_ = 0;
-    bool taken_ = true, finished_ = true, quit_ = false;
+    std::atomic<uint64_t> posted_{0};
+    std::atomic<bool> taken_{true}, finished_{true}, sleeping_{false}, quit_{false};
     std::thread thread_;  // last: starts after the fields above exist
 };
 
