@@ -50,6 +50,21 @@ TubeGridPoint WallPoint(float eyeX, float eyeY, float eyeZ, Direction d, float t
     return p;
 }
 
+// Every corner point of the grid cast by cast(row, column), the rows shared between two threads.
+template <class Cast>
+void FillGrid(TextureGrid& grid, const Cast& cast) {
+    ParallelFor(GridRows, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            for (int c = 0; c < GridColumns; ++c) {
+                const TubeGridPoint p = cast(kTubeFirstRow + r, kTubeFirstColumn + c);
+                const int at = r * GridColumns + c;
+                grid.u[at] = p.u;
+                grid.v[at] = p.v;
+                grid.shade[at] = p.shade;
+            }
+    });
+}
+
 }  // namespace
 
 uint32_t DarknessWord(int32_t brightness) { return 0u - uint32_t(brightness) * 0x010101u; }
@@ -83,16 +98,7 @@ TubeGridPoint CastStillsTube(const StillsTube& tube, int row, int column) {
 }
 
 void FillTubeGrid(const StillsTube& tube, TextureGrid& grid) {
-    ParallelFor(GridRows, [&](int begin, int end) {
-        for (int r = begin; r < end; ++r)
-            for (int c = 0; c < GridColumns; ++c) {
-                const TubeGridPoint p = CastStillsTube(tube, kTubeFirstRow + r, kTubeFirstColumn + c);
-                const int at = r * GridColumns + c;
-                grid.u[at] = p.u;
-                grid.v[at] = p.v;
-                grid.shade[at] = p.shade;
-            }
-    });
+    FillGrid(grid, [&](int row, int column) { return CastStillsTube(tube, row, column); });
 }
 
 WobblyTunnel WobblyTunnelAt(double partTime) {
@@ -115,14 +121,5 @@ TubeGridPoint CastTunnel(const WobblyTunnel& tunnel, int row, int column) {
 }
 
 void FillTunnelGrid(const WobblyTunnel& tunnel, TextureGrid& grid) {
-    ParallelFor(GridRows, [&](int begin, int end) {
-        for (int r = begin; r < end; ++r)
-            for (int c = 0; c < GridColumns; ++c) {
-                const TubeGridPoint p = CastTunnel(tunnel, kTubeFirstRow + r, kTubeFirstColumn + c);
-                const int at = r * GridColumns + c;
-                grid.u[at] = p.u;
-                grid.v[at] = p.v;
-                grid.shade[at] = p.shade;
-            }
-    });
+    FillGrid(grid, [&](int row, int column) { return CastTunnel(tunnel, row, column); });
 }

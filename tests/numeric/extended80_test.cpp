@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -51,18 +53,10 @@ T Opaque(T value) {
 
 enum class Op { Add, Sub, Mul, Div };
 
-long double Apply(Op op, long double a, long double b) {
-    a = Opaque(a), b = Opaque(b);
-    switch (op) {
-        case Op::Add: return a + b;
-        case Op::Sub: return a - b;
-        case Op::Mul: return a * b;
-        case Op::Div: return a / b;
-    }
-    return 0;
-}
-
-Extended80 Apply(Op op, Extended80 a, Extended80 b) {
+// The operation on the x87 (operands hidden from constant folding) or in software.
+template <class T>
+T Apply(Op op, T a, T b) {
+    if constexpr (std::is_same_v<T, long double>) a = Opaque(a), b = Opaque(b);
     switch (op) {
         case Op::Add: return a + b;
         case Op::Sub: return a - b;
