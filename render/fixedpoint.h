@@ -14,8 +14,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 // FISTTP came with SSE3; every processor with AVX has it, but the baseline build may meet one
-// without.
-// Read once at start-up, so each conversion tests a plain flag.
+// without. Read once at start-up, so each conversion tests a plain flag.
 inline const bool kHasFisttp = (__builtin_cpu_init(), __builtin_cpu_supports("sse3"));
 #endif
 
