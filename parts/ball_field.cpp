@@ -26,13 +26,13 @@ float ApproxBallValue(const MetaballCell& c, float value, const float p[3]) {
     return value + ReciprocalSqrtEstimate(dx * dx + dy * dy + dz * dz);
 }
 
+#if RU99_X86
+
 void ScalarTail(MetaballCell* cells, size_t from, size_t to, bool approx, const float (*p)[3], int count) {
     for (size_t i = from; i < to; ++i)
         for (int b = 0; b < count; ++b)
             cells[i].value = approx ? ApproxBallValue(cells[i], cells[i].value, p[b]) : PlainBallValue(cells[i], cells[i].value, p[b]);
 }
-
-#if RU99_X86
 
 // Four cells as x, y, z and value lanes.
 struct Quad {

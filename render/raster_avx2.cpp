@@ -12,7 +12,7 @@ namespace {
 struct Avx2 {
     using V = __m256i;
     static constexpr int W = 8;
-    static constexpr bool kMaskedTail = true;
+    [[maybe_unused]] static constexpr bool kMaskedTail = true;  // read only by the generic span loop
     // start + k × step in lane k (32-bit, wrapping).
     static V Ramp(int32_t start, int32_t step) {
         return _mm256_add_epi32(_mm256_set1_epi32(start),
@@ -84,7 +84,7 @@ struct Avx2 {
 struct Avx2Narrow {
     using V = __m128i;
     static constexpr int W = 4;
-    static constexpr bool kMaskedTail = true;
+    [[maybe_unused]] static constexpr bool kMaskedTail = true;  // read only by the generic span loop
     static V Ramp(int32_t start, int32_t step) {
         return _mm_add_epi32(_mm_set1_epi32(start), _mm_mullo_epi32(_mm_set1_epi32(step), _mm_setr_epi32(0, 1, 2, 3)));
     }

@@ -14,7 +14,7 @@ SceneMetaballs SceneBalls;
 bool ProcessorHas3DNow() {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned eax, ebx, ecx, edx;
-    if (__get_cpuid_max(0x80000000u, nullptr) <= 0x80000000u) return false;
+    if (unsigned(__get_cpuid_max(0x80000000u, nullptr)) <= 0x80000000u) return false;
     __cpuid(0x80000001u, eax, ebx, ecx, edx);
     return (edx >> 31) & 1;
 #else
