@@ -14,6 +14,8 @@
 
 namespace {
 
+#if RU99_X86
+
 // AddBall's arithmetic on one cell value: extended precision, rounded once.
 float PlainBallValue(const MetaballCell& c, float value, const float p[3]) {
     const X87Float dx = X87Float(c.x) - p[0], dy = X87Float(c.y) - p[1], dz = X87Float(c.z) - p[2];
@@ -26,8 +28,7 @@ float ApproxBallValue(const MetaballCell& c, float value, const float p[3]) {
     return value + ReciprocalSqrtEstimate(dx * dx + dy * dy + dz * dz);
 }
 
-#if RU99_X86
-
+// The cells after the last whole group of four, one by one.
 void ScalarTail(MetaballCell* cells, size_t from, size_t to, bool approx, const float (*p)[3], int count) {
     for (size_t i = from; i < to; ++i)
         for (int b = 0; b < count; ++b)
