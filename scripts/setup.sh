@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang
   xvfb xauth ffmpeg sox tmux imagemagick libosmesa6
+  dpkg-dev lintian man-db
 )
 
 bash "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" setup "${packages[@]}"

@@ -34,8 +34,8 @@ bool ParsePart(const std::string& option, const char* text, int& index, std::str
 
 const char* UsageText() {
     return "usage: ru99 [options]\n"
-           "  --data DIR      where zrq.dat, dovorod.mac, test.xm and kx2.xm are\n"
-           "                  (default: " RU99_DEFAULT_DATA_DIR ")\n"
+           "  --data DIR      where zrq.dat, dovorod.mac, test.xm and kx2.xm are (default: $RU99_DATA,\n"
+           "                  else the installed data, else the build's data for a program in its build)\n"
            "  --mode N        screen pixel format 1..13 (skips the depth menu)\n"
            "  --audio NAME    audio device name, \"default\" or \"none\" (skips the setup screen)\n"
            "  --fullscreen    start in fullscreen (F11 or Alt+Return toggles)\n"

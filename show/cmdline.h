@@ -8,7 +8,7 @@
 #include "video/display.h"
 
 struct CommandLine {
-    std::string dataDir = RU99_DEFAULT_DATA_DIR;
+    std::string dataDir;  // --data DIR; "" when not given (the data folder is searched for)
     DisplaySettings display;
     MusicSettings music;
     ShowSettings show;

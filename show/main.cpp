@@ -1,5 +1,4 @@
 // ru99's entry point: the command line, then the show, then a clean exit.
-#include <sys/stat.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -7,6 +6,7 @@
 #include <cstdio>
 
 #include "assets/datafiles.h"
+#include "assets/datafolder.h"
 #include "platform/failure.h"
 #include "show/cmdline.h"
 #include "show/show.h"
@@ -43,13 +43,12 @@ int main(int argc, char** argv) {
         std::printf("ru99 %s\n", RU99_VERSION);
         return 0;
     }
-    struct stat st{};
-    if (stat(cmd.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "ru99: data folder %s not found (build the data first, or give --data DIR)\n",
-                     cmd.dataDir.c_str());
+    std::string dataDir;
+    if (!FindDataFolder(ProgramDataPlaces(cmd.dataDir), dataDir, error)) {
+        std::fprintf(stderr, "ru99: %s\n", error.c_str());
         return 1;
     }
-    SetDataFolder(cmd.dataDir);
+    SetDataFolder(dataDir);
     DisplayConfig = cmd.display;
     MusicConfig = cmd.music;
     ShowConfig = cmd.show;

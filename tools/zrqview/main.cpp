@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "assets/datafolder.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
 #include "render/raster.h"
@@ -21,15 +22,15 @@ namespace {
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: zrqview [options] SCENE.lws\n"
-                 "  --data DIR        the data folder (zrq.dat and loose files); default %s\n"
+                 "  --data DIR        the data folder (zrq.dat and loose files); default $RU99_DATA,\n"
+                 "                    else the installed data, else the build's data for a program in its build\n"
                  "  --frame F         render frame F (may be fractional)\n"
                  "  --frames A:B[:S]  render frames A to B in steps of S (default: the scene's preview range)\n"
                  "  --out DIR         write the frames there as SCENE_FFFFF.png (headless)\n"
                  "  --window          play in a window: space pauses, cursor right/left step, Home restarts, Escape quits\n"
                  "  --kernels NAME    scalar, sse2 or avx2 span kernels (default: the fastest)\n"
                  "  --metaballs=approx  the approximate metaball variant\n"
-                 "  --list            list the scenes of the data folder and its archive\n",
-                 RU99_DEFAULT_DATA_DIR);
+                 "  --list            list the scenes of the data folder and its archive\n");
 }
 
 std::string FrameFile(const std::string& dir, const std::string& scene, float frame) {
@@ -88,7 +89,7 @@ int PlayInWindow(zrqview::SceneViewer& viewer, float first, float last, float st
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data = RU99_DEFAULT_DATA_DIR, out, sceneName;
+    std::string data, out, sceneName;
     bool window = false, list = false, haveRange = false, approx = false;
     float first = 0, last = 0, step = 1;
     for (int i = 1; i < argc; ++i) {
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
             Usage(stderr);
             return 2;
         }
+    }
+    std::string dataError;
+    if (!FindDataFolder(ProgramDataPlaces(data), data, dataError)) {
+        std::fprintf(stderr, "zrqview: %s\n", dataError.c_str());
+        return 1;
     }
     if (list) {
         for (const std::string& s : zrqview::ListScenes(data)) std::printf("%s\n", s.c_str());
