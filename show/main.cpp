@@ -1,4 +1,5 @@
 // ru99's entry point: the command line, then the show, then a clean exit.
+#include <sys/stat.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

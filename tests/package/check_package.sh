@@ -58,7 +58,7 @@ for tool in ru99:man6/ru99.6.gz zrqview:man1/zrqview.1.gz; do
   program=${tool%%:*}
   page=$(zcat "$root/usr/share/man/${tool#*:}" | sed 's/\\-/-/g')
   for option in $("$root/usr/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    grep -q -- "$option" <<<"$page" || fail "the $program man page does not name $option"
+    grep -qE -- "$option([^a-z-]|$)" <<<"$page" || fail "the $program man page does not name $option"
   done
 done
 man --warnings -l -Tutf8 "$root/usr/share/man/man6/ru99.6.gz" 2>&1 >/dev/null | grep . && fail "man page warnings"

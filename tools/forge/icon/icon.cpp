@@ -43,7 +43,7 @@ struct Ball {
     Vec centre;
     double radius;
 };
-const Ball kBalls[] = {{{0.40, 0.44, 0.0}, 0.155}, {{0.62, 0.36, 0.02}, 0.115}, {{0.56, 0.58, -0.03}, 0.085}};
+const Ball kBalls[] = {{{0.35, 0.42, 0.0}, 0.125}, {{0.65, 0.33, 0.02}, 0.10}, {{0.60, 0.60, -0.03}, 0.075}};
 
 double Field(Vec p) {
     double f = 0;
