@@ -83,6 +83,6 @@ set -e
 RU99_DATA=$tmp/moved "$root/usr/bin/zrqview" --list | grep -q '\.lws$' || fail "zrqview found no scenes through RU99_DATA"
 mv "$tmp/moved" "$root/usr/share/ru99"
 
-# lintian: errors fail the check; everything it says is shown.
-lintian --info --fail-on error "$deb"
+# lintian: errors and warnings fail the check; everything it says is shown.
+lintian --info --fail-on error,warning "$deb"
 echo "package check: $(basename "$deb") ($(du -k "$deb" | cut -f1) kB) passed"
