@@ -35,8 +35,10 @@ struct CreditPlace {
     int align;     // -1 left, 0 centre, 1 right
     uint32_t accent;
 };
-constexpr CreditPlace kCreditPlaces[6] = {{0.5, 0.5, 0, 0xFF9A40},  {0.08, 0.2, -1, 0x40C0FF}, {0.92, 0.72, 1, 0xFF5AA0},
-                                          {0.92, 0.2, 1, 0x80FF60}, {0.08, 0.72, -1, 0xC080FF}, {0.5, 0.5, 0, 0xFFD040}};
+// The globe and its ring fill the middle of the screen and the pedestal the bottom centre: the
+// blocks stand in the corners, where the names are added over the darker ground.
+constexpr CreditPlace kCreditPlaces[6] = {{0.06, 0.84, -1, 0xFF9A40},   {0.08, 0.2, -1, 0x40C0FF}, {0.92, 0.72, 1, 0xFF5AA0},
+                                          {0.92, 0.2, 1, 0x80FF60}, {0.08, 0.72, -1, 0xC080FF}, {0.94, 0.84, 1, 0xFFD040}};
 
 bool MakeCredit(GenContext& ctx, Canvas& c, int index, std::string& error) {
     const std::string name = "cred0" + std::to_string(index);
