@@ -52,7 +52,7 @@ bool MakeT003(GenContext&, Canvas& c, std::string&) {
         const double ridge2 = 1.0 - std::fabs(Sin(kTwoPi * (1.0 * u - 3.0 * v) + 6.0 * t2));
         const double cloud = 0.5 + 0.5 * noise::Fbm(u, v, 2, 5, 0.6, 33);
         Rgb col = Ramp({{0.0, Hex(0x0A0208)}, {0.5, Hex(0x220620)}, {0.8, Hex(0x4A0C32)}, {1.0, Hex(0x701E3C)}}, cloud);
-        col = col + Hex(0xFF6A20) * (0.45 * PowInt(ridge1, 6) + 0.2 * PowInt(ridge2, 6));
+        col = col + Hex(0xFF6A20) * (0.55 * PowInt(ridge1, 4) + 0.3 * PowInt(ridge2, 4));
         col = col + Hex(0xFFE0A0) * (0.9 * PowInt(ridge1, 40) + 0.45 * PowInt(ridge2, 40));
         return col;
     });
@@ -94,11 +94,11 @@ bool MakeT005(GenContext&, Canvas& c, std::string&) {
         const double phase = Sqrt(r + wob) * 9.0;
         const double band = 0.5 + 0.5 * Cos(phase * kTwoPi);
         const double hot = Smoothstep(0.06, 0.0, r);
-        Rgb col = Ramp({{0.0, Hex(0x2A1604)}, {0.35, Hex(0x6A3C0E)}, {0.7, Hex(0xB88030)}, {0.92, Hex(0xE0B868)},
-                        {1.0, Hex(0xF0DCA8)}},
+        Rgb col = Ramp({{0.0, Hex(0x2A1604)}, {0.35, Hex(0x6A3C0E)}, {0.7, Hex(0xA87028)}, {0.92, Hex(0xD0A050)},
+                        {1.0, Hex(0xE8C888)}},
                        band);
         const double ham = 0.92 + 0.12 * noise::Value(u * 32, v * 32, 32, 52);
-        return Mix(col * ham, Hex(0xF8ECC8), hot);
+        return Mix(col * ham, Hex(0xF4E0B0), hot);
     });
     return true;
 }
