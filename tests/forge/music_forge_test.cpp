@@ -94,11 +94,11 @@ TEST_F(ForgedMusicTest, VerificationCatchesMissingOrMovedMarks) {
     TimelineModule moved = timeline[0];
     moved.syncs.back().first += 1;
     EXPECT_FALSE(VerifyModuleSyncs(withSync_[0].module.bytes, moved, true, error));
-    EXPECT_NE(error.find("at row 1520 where the timeline wants 170 at row 1521"), std::string::npos) << error;
+    EXPECT_NE(error.find("at row 1264 where the timeline wants 170 at row 1265"), std::string::npos) << error;
     TimelineModule longer = timeline[0];
     longer.rows += 64;
     EXPECT_FALSE(VerifyModuleSyncs(withSync_[0].module.bytes, longer, true, error));
-    EXPECT_NE(error.find("plays 1600 rows"), std::string::npos) << error;
+    EXPECT_NE(error.find("plays 1344 rows"), std::string::npos) << error;
     TimelineModule faster = timeline[0];
     faster.bpm = 126;
     EXPECT_FALSE(VerifyModuleSyncs(withSync_[0].module.bytes, faster, true, error));
@@ -108,11 +108,13 @@ TEST_F(ForgedMusicTest, VerificationCatchesMissingOrMovedMarks) {
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_FALSE(ForgeModule(text.str(), "test.txt", longer, true, out, error));
-    EXPECT_NE(error.find("the sections last 1600 rows"), std::string::npos) << error;
+    EXPECT_NE(error.find("the sections last 1344 rows"), std::string::npos) << error;
 }
 
 // Where the marks fall in the music: every row the timeline marks starts a note on the kick,
-// the snare or the pads, and every part's end row starts a section of the score.
+// the snare or the pads, and every part's end row starts a section of the score. The mark that
+// ends a module's last part stops the module: the music has closed its phrase before it, so
+// that row only has to start a section.
 TEST_F(ForgedMusicTest, MarksFallOnTheMusicsAccents) {
     std::vector<TimelineModule> timeline = Timeline();
     for (const TimelineModule& t : timeline) {
@@ -132,7 +134,9 @@ TEST_F(ForgedMusicTest, MarksFallOnTheMusicsAccents) {
             return 0;
         };
         const int accents[] = {channel("kick"), channel("snare"), channel("pad1")};
+        const TimelinePart& last = t.parts.back();
         for (auto [row, value] : t.syncs) {
+            if (last.endsOnMark && row == last.endRow) continue;
             bool hit = false;
             for (int c : accents) {
                 int note = grid.At(row, c).note;

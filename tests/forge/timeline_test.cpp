@@ -15,30 +15,30 @@ TEST(Timeline, ReadsTheShowsTable) {
     EXPECT_EQ(a.file, "test.xm");
     EXPECT_EQ(a.bpm, 125);
     EXPECT_EQ(a.speed, 6);
-    EXPECT_EQ(a.rows, 1600);
+    EXPECT_EQ(a.rows, 1344);
     EXPECT_DOUBLE_EQ(a.RowSeconds(), 0.12);
     ASSERT_EQ(a.parts.size(), 7u);
     EXPECT_EQ(a.parts[0].name, "opening-walk");
     EXPECT_TRUE(a.parts[0].endsOnMark);
     EXPECT_EQ(a.parts[0].mark, 254);
     EXPECT_FALSE(a.parts[4].endsOnMark);
-    EXPECT_DOUBLE_EQ(a.parts[4].seconds, 30.0);
+    EXPECT_DOUBLE_EQ(a.parts[4].seconds, 22.0);
     // Mark parts end at the first row setting their mark after the previous part's end.
-    const int endRows[7] = {256, 464, 720, 928, -1, -1, 1520};
+    const int endRows[7] = {144, 288, 544, 752, -1, -1, 1264};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(a.parts[i].endRow, endRows[i]) << a.parts[i].name;
-    // One sync at 256, 51 beats from 260 to 460, then seven single syncs.
-    ASSERT_EQ(a.syncs.size(), 1u + 51u + 7u);
-    EXPECT_EQ(a.syncs[1], std::make_pair(260, 1));
-    EXPECT_EQ(a.syncs[4], std::make_pair(272, 4));
-    EXPECT_EQ(a.syncs[5], std::make_pair(276, 1));
-    EXPECT_EQ(a.syncs[51], std::make_pair(460, 3));
-    EXPECT_EQ(a.syncs.back(), std::make_pair(1520, 170));
+    // One sync at 144, 35 beats from 148 to 284, then seven single syncs.
+    ASSERT_EQ(a.syncs.size(), 1u + 35u + 7u);
+    EXPECT_EQ(a.syncs[1], std::make_pair(148, 1));
+    EXPECT_EQ(a.syncs[4], std::make_pair(160, 4));
+    EXPECT_EQ(a.syncs[5], std::make_pair(164, 1));
+    EXPECT_EQ(a.syncs[35], std::make_pair(284, 3));
+    EXPECT_EQ(a.syncs.back(), std::make_pair(1264, 170));
     for (size_t i = 1; i < a.syncs.size(); ++i) EXPECT_LT(a.syncs[i - 1].first, a.syncs[i].first);
 
     const TimelineModule& b = modules[1];
     EXPECT_EQ(b.file, "kx2.xm");
     EXPECT_EQ(b.bpm, 140);
-    EXPECT_EQ(b.rows, 1408);
+    EXPECT_EQ(b.rows, 1024);
     ASSERT_EQ(b.parts.size(), 4u);
     EXPECT_EQ(b.parts[0].endRow, 232);
     EXPECT_EQ(b.parts[1].endRow, 464);

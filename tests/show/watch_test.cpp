@@ -104,8 +104,8 @@ TEST(Bench, PrintsEveryPartPlayedBesideMemcpy) {
     for (const char* line : {"opening-walk ", "stills ", "whole run ", "memcpy of one frame", "x real time"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     EXPECT_EQ(run.out.find("bent-tube"), std::string::npos) << run.out;
-    // "opening-walk   309   mean worst fps ...": 30.9 s at 10 frames a second.
-    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nopening-walk\s+309\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+)"))) << run.out;
+    // "opening-walk   174   mean worst fps ...": 17.3 s at 10 frames a second.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nopening-walk\s+174\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+)"))) << run.out;
 }
 
 bool HaveFfmpeg() {
@@ -169,7 +169,7 @@ TEST(Record, APartRecordsWithItsSoundAndTheSamePicturesTwice) {
     };
     ProgramRun first = record("a.mp4");
     const int pictures = PicturesOf(first.out, "stills");
-    ASSERT_GT(pictures, 600) << first.out;
+    ASSERT_GT(pictures, 500) << first.out;
     const double seconds = double(pictures) / kFps, frame = 1.0 / kFps;
     std::vector<Stream> streams = Probe(folder.path + "/a.mp4");
     ASSERT_EQ(streams.size(), 2u);

@@ -35,8 +35,10 @@ struct CreditPlace {
     int align;     // -1 left, 0 centre, 1 right
     uint32_t accent;
 };
-constexpr CreditPlace kCreditPlaces[6] = {{0.5, 0.5, 0, 0xFF9A40},  {0.08, 0.2, -1, 0x40C0FF}, {0.92, 0.72, 1, 0xFF5AA0},
-                                          {0.92, 0.2, 1, 0x80FF60}, {0.08, 0.72, -1, 0xC080FF}, {0.5, 0.5, 0, 0xFFD040}};
+// The globe and its ring fill the middle of the screen and the pedestal the bottom centre: the
+// blocks stand in the corners, where the names are added over the darker ground.
+constexpr CreditPlace kCreditPlaces[6] = {{0.06, 0.84, -1, 0xFF9A40},   {0.08, 0.2, -1, 0x40C0FF}, {0.92, 0.72, 1, 0xFF5AA0},
+                                          {0.92, 0.2, 1, 0x80FF60}, {0.08, 0.72, -1, 0xC080FF}, {0.94, 0.84, 1, 0xFFD040}};
 
 bool MakeCredit(GenContext& ctx, Canvas& c, int index, std::string& error) {
     const std::string name = "cred0" + std::to_string(index);
@@ -171,13 +173,30 @@ bool MakePoem(GenContext& ctx, Canvas& c, int index, std::string& error) {
 }
 
 // --- Greetings: the names in four blocks, one per quarter of the square, on black. -----------
-// The show turns the square about its centre and shows only one quarter of it at a time, so
-// each quarter holds whole names; the heading opens the top-left one, which passes upright.
+// The show turns the square about its centre (its corner k at angle S + k * 90 degrees, y down)
+// and shows the quarter that passes the screen, up and left of the centre: the top-left quarter
+// passes upright (at S = 225 degrees), the top-right one a quarter turn earlier, the bottom-right
+// one half a turn and the bottom-left one three quarters. Each block is set upright and turned
+// back by the angle its quarter has when it passes, so every name reads upright on the screen.
+
+// Copies a Q x Q block into the square's quarter at (x0, y0), turned clockwise by `quarterTurns`
+// right angles (an exact permutation of the pixels).
+void PlaceTurned(Canvas& c, const Canvas& block, int x0, int y0, int quarterTurns) {
+    const int q = block.width;
+    for (int ys = 0; ys < q; ++ys)
+        for (int xs = 0; xs < q; ++xs) {
+            int xd = xs, yd = ys;
+            if (quarterTurns == 1) xd = q - 1 - ys, yd = xs;
+            else if (quarterTurns == 2) xd = q - 1 - xs, yd = q - 1 - ys;
+            else if (quarterTurns == 3) xd = ys, yd = q - 1 - xs;
+            c.at(x0 + xd, y0 + yd) = block.at(xs, ys);
+        }
+}
 
 bool MakeGreets(GenContext& ctx, Canvas& c, std::string& error) {
     const std::vector<std::string>* lines = ctx.Lines("greets", error);
     if (!lines) return false;
-    constexpr int N = 256, Q = 128;
+    constexpr int Q = 128;
     const int names = int(lines->size()) - 1;
     if (names < 4 || names > 12) {
         error = ctx.texts.source + ": [greets] needs a heading and four to twelve names";
@@ -186,31 +205,36 @@ bool MakeGreets(GenContext& ctx, Canvas& c, std::string& error) {
     const TextStyle head{Font::Sans, 9, 2.0, 0, 0};
     const TextStyle nameStyle{Font::SansBold, 13, 0.3, 0.1, 0.2};
     static const uint32_t kColours[6] = {0xFF8A3A, 0x3AC8FF, 0xFF4A9A, 0x9AFF5A, 0xC08AFF, 0xFFE04A};
+    // Quarters in the order top-left, top-right, bottom-left, bottom-right, and how far each
+    // block turns clockwise to pass upright.
+    static const int kTurns[4] = {0, 1, 3, 2};
     const double lead = 19;
     int next = 1;
     for (int quarter = 0; quarter < 4; ++quarter) {
         const int count = names / 4 + (quarter < names % 4 ? 1 : 0);
-        const double qx = (quarter % 2) * Q + Q / 2.0, qy = (quarter / 2) * Q + Q / 2.0;
+        Canvas block(Q, Q);
+        const double qx = Q / 2.0, qy = Q / 2.0;
         const double extra = quarter == 0 ? 16 : 0;   // room for the heading
         double baseline = qy - (count * lead + extra) / 2.0 + extra + 14;
         if (quarter == 0) {
             const std::string& h = lines->front();
             const InkBox hb = ctx.type.Measure(head, h);
             if (TooWide(hb, Q - 12, h, error)) return false;
-            Mask hm(N, N);
+            Mask hm(Q, Q);
             ctx.type.Draw(hm, head, std::floor(qx - (hb.x0 + hb.x1) / 2.0), baseline - 16, h);
-            AddLight(c, hm, Hex(0xE0E0E0));
+            AddLight(block, hm, Hex(0xE0E0E0));
         }
         for (int k = 0; k < count; ++k, ++next, baseline += lead) {
             const std::string& text = (*lines)[size_t(next)];
             const InkBox box = ctx.type.Measure(nameStyle, text);
             if (TooWide(box, Q - 10, text, error)) return false;
-            Mask m(N, N);
+            Mask m(Q, Q);
             ctx.type.Draw(m, nameStyle, std::floor(qx - (box.x0 + box.x1) / 2.0), baseline, text);
             const Rgb col = Hex(kColours[(next - 1) % 6]);
-            AddLight(c, Glow(m, 3, 1.4), col * 0.5);
-            for (size_t i = 0; i < m.v.size(); ++i) c.px[i] = Mix(c.px[i], Mix(Hex(0xFFFFFF), col, 0.45), m.v[i]);
+            AddLight(block, Glow(m, 3, 1.4), col * 0.5);
+            for (size_t i = 0; i < m.v.size(); ++i) block.px[i] = Mix(block.px[i], Mix(Hex(0xFFFFFF), col, 0.45), m.v[i]);
         }
+        PlaceTurned(c, block, (quarter % 2) * Q, (quarter / 2) * Q, kTurns[quarter]);
     }
     gen::FadeEdges(c, 6.0);
     return true;

@@ -42,7 +42,8 @@ bool MakeT001(GenContext&, Canvas& c, std::string&) {
     return true;
 }
 
-// t003: molten marble: thin veins of gold with an orange glow, running through plum and magenta.
+// t003: molten marble: thin veins of gold with an orange glow, running through dark plum. Added
+// sheet over sheet inside the sphere, so the ground stays dark and the veins carry the form.
 bool MakeT003(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
         const double t = noise::Fbm(u, v, 3, 6, 0.55, 31);
@@ -50,8 +51,8 @@ bool MakeT003(GenContext&, Canvas& c, std::string&) {
         const double ridge1 = 1.0 - std::fabs(Sin(kTwoPi * (2.0 * u + 1.0 * v) + 5.0 * t));
         const double ridge2 = 1.0 - std::fabs(Sin(kTwoPi * (1.0 * u - 3.0 * v) + 6.0 * t2));
         const double cloud = 0.5 + 0.5 * noise::Fbm(u, v, 2, 5, 0.6, 33);
-        Rgb col = Ramp({{0.0, Hex(0x12030E)}, {0.5, Hex(0x3A0A38)}, {0.8, Hex(0x7A1450)}, {1.0, Hex(0xA02A50)}}, cloud);
-        col = col + Hex(0xFF6A20) * (0.45 * PowInt(ridge1, 6) + 0.2 * PowInt(ridge2, 6));
+        Rgb col = Ramp({{0.0, Hex(0x0A0208)}, {0.5, Hex(0x220620)}, {0.8, Hex(0x4A0C32)}, {1.0, Hex(0x701E3C)}}, cloud);
+        col = col + Hex(0xFF6A20) * (0.55 * PowInt(ridge1, 4) + 0.3 * PowInt(ridge2, 4));
         col = col + Hex(0xFFE0A0) * (0.9 * PowInt(ridge1, 40) + 0.45 * PowInt(ridge2, 40));
         return col;
     });
@@ -93,11 +94,11 @@ bool MakeT005(GenContext&, Canvas& c, std::string&) {
         const double phase = Sqrt(r + wob) * 9.0;
         const double band = 0.5 + 0.5 * Cos(phase * kTwoPi);
         const double hot = Smoothstep(0.06, 0.0, r);
-        Rgb col = Ramp({{0.0, Hex(0x2A1604)}, {0.35, Hex(0x7A4A12)}, {0.7, Hex(0xD8A040)}, {0.92, Hex(0xFFE8A0)},
-                        {1.0, Hex(0xFFFFF0)}},
+        Rgb col = Ramp({{0.0, Hex(0x2A1604)}, {0.35, Hex(0x6A3C0E)}, {0.7, Hex(0xA87028)}, {0.92, Hex(0xD0A050)},
+                        {1.0, Hex(0xE8C888)}},
                        band);
         const double ham = 0.92 + 0.12 * noise::Value(u * 32, v * 32, 32, 52);
-        return Mix(col * ham, Hex(0xFFFFF4), hot);
+        return Mix(col * ham, Hex(0xF4E0B0), hot);
     });
     return true;
 }
@@ -126,6 +127,8 @@ Mask PanelHeights(uint32_t seed) {
 }
 
 // t006: dark steel plates with glowing seams and slots, for the tube, the tunnel and the ripple.
+// The bending tube adds it to the frame and its far end squeezes many texels into a pixel, and
+// the credits add their names over it: it stays dark enough for both.
 bool MakeT006(GenContext&, Canvas& c, std::string&) {
     const Mask h = PanelHeights(61);
     for (int y = 0; y < N; ++y)
@@ -142,25 +145,27 @@ bool MakeT006(GenContext&, Canvas& c, std::string&) {
             col = col + (warm ? Hex(0xFF8020) : Hex(0x20C0FF)) * (0.45 * seam);
             if (h.at(x, y) < 1.5 && py > 27 && py < 37 && px > 11 && px < 53)   // the lit slot floor
                 col = col + (warm ? Hex(0xFF6010) : Hex(0x1890FF)) * (0.35 + 0.35 * Sin(px * 0.6));
-            c.at(x, y) = col;
+            c.at(x, y) = col * 0.6;
         }
     return true;
 }
 
-// t007: dark cells with glowing veins along their borders (cellular noise) over a faint nebula.
+// t007: dark cells with thin glowing veins along their borders (cellular noise) over a faint
+// nebula. Three parts draw it under or over other things (added to the stills, behind the sphere
+// blobs and the bouncing blobs), so it stays dim: the veins glow, the cells stay nearly black.
 bool MakeT007(GenContext&, Canvas& c, std::string&) {
     Shade(c, [](double u, double v) {
         const double wu = u + 0.03 * noise::Fbm(u, v, 4, 3, 0.5, 71), wv = v + 0.03 * noise::Fbm(u, v, 4, 3, 0.5, 72);
         const noise::Cell a = noise::Worley(wu, wv, 6, 73);
         const noise::Cell b = noise::Worley(u, v, 16, 74);
-        const double vein = Smoothstep(0.12, 0.0, a.f2 - a.f1);
-        const double fine = Smoothstep(0.08, 0.0, b.f2 - b.f1) * 0.35;
+        const double vein = Smoothstep(0.07, 0.0, a.f2 - a.f1);
+        const double fine = Smoothstep(0.05, 0.0, b.f2 - b.f1) * 0.2;
         const double neb = 0.5 + 0.5 * noise::Fbm(u, v, 3, 5, 0.55, 75);
         Rgb col = Mix(Hex(0x06020E), Hex(0x1A0A30), neb);
         const double hue = noise::Hash01(int(a.id & 1023), 0, 0, 76);
         Rgb glow = Mix(Hex(0xB040FF), Hex(0x30E0FF), hue);
-        col = col + glow * (0.9 * vein) + Hex(0x6040C0) * fine;
-        col = col + Hex(0xFFFFFF) * (0.5 * PowInt(vein, 4));
+        col = col + glow * (0.5 * vein) + Hex(0x6040C0) * fine;
+        col = col + Hex(0xFFFFFF) * (0.15 * PowInt(vein, 4));
         return col;
     });
     return true;

@@ -178,7 +178,7 @@ void Fluga0(SceneSet& set, int frames) {
     s.lights.push_back(DistantLight("Starlight", {160, 180, 255}, 1.5, 30, 40));
     s.lights.push_back(DistantLight("Rim", {255, 150, 210}, 1.2, 200, -20));
 
-    s.camera = Track([&](double f) { const double a = 0.6 + f / frames * 1.4; return Vec{9 * std::sin(a), 2.2 - f / frames, -9 * std::cos(a) + 1.5}; },
+    s.camera = Track([&](double f) { const double a = 0.6 + f / frames * 1.4; return Vec{6.5 * std::sin(a), 1.7 - 0.8 * f / frames, -6.5 * std::cos(a) + 1.5}; },
                      [](double) { return Vec{0.2, 0.3, 1.6}; }, frames, 10);
     set.Scene(s);
 }
@@ -293,7 +293,7 @@ void Fluga1(SceneSet& set, int frames) {
     s.lights.push_back(DistantLight("Night", {110, 130, 220}, 1.2, 20, 30));
     s.lights.push_back(DistantLight("CityGlow", {255, 160, 90}, 0.8, 160, -40));
 
-    s.camera = Track([&](double f) { return route(f) * 0.35 + Vec{-1 + f / frames * 2, 2.5, -6}; },
+    s.camera = Track([&](double f) { return route(f) * 0.55 + Vec{-1 + f / frames * 2, 1.8, -4}; },
                      [&](double f) { return route(f) + Vec{0, 0.2, 0}; }, frames, 10);
     set.Scene(s);
 }
@@ -376,7 +376,7 @@ void Fluga2(SceneSet& set, int frames) {
     s.lights.push_back(DistantLight("Deep", {170, 120, 255}, 1.0, 20, 25));
     s.lights.push_back(DistantLight("Under", {60, 120, 160}, 0.9, 180, -50));
 
-    s.camera = Track([&](double f) { const double t = f / frames; return Vec{-6 + 9 * t, 1.4 - 0.8 * t, -1.5 + 1.5 * t}; },
+    s.camera = Track([&](double f) { const double t = f / frames; return Vec{-4.5 + 8.5 * t, 1.0 - 0.6 * t, 1.5 + 1.5 * t}; },
                      [&](double f) { const double t = f / frames; return Vec{-3 + 8 * t, 0.2, 7 + 1.5 * t}; }, frames, 10);
     set.Scene(s);
 }

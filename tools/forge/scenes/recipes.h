@@ -9,8 +9,8 @@
 namespace forge3d {
 
 // Scene lengths chosen by design (frames at 30 a second); the rest follow from the timeline.
-inline constexpr int kWalk0Frames = 300, kWalk1Frames = 270, kWalk2Frames = 240;
-inline constexpr int kFluga0Frames = 210, kFluga1Frames = 195, kFluga2Frames = 225;
+inline constexpr int kWalk0Frames = 210, kWalk1Frames = 180, kWalk2Frames = 180;
+inline constexpr int kFluga0Frames = 150, kFluga1Frames = 150, kFluga2Frames = 165;
 
 void WalkScenes(SceneSet& set, const SceneLengths& lengths);     // walk0 ... walk3
 void FlyScenes(SceneSet& set, const SceneLengths& lengths);      // fluga0 ... fluga3
