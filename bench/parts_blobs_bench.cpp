@@ -12,8 +12,8 @@
 #include "parts/greets.h"
 #include "parts/model_balls.h"
 #include "parts/sphere_blobs.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "parts/fly_scenes.h"
 #include "parts/opening_walk.h"
 #include "parts/poem_walk.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/grid.h"
-#include "show/clock.h"
-#include "show/show.h"
 
 namespace {
 

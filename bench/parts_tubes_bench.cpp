@@ -10,8 +10,8 @@
 #include "parts/bent_tube.h"
 #include "parts/desert.h"
 #include "parts/stills.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "assets/image.h"
 #include "render/fixedpoint.h"
 #include "render/parallel.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "assets/image.h"
 #include "parts/tube_grid.h"
 #include "render/fixedpoint.h"
+#include "runtime/clock.h"
 #include "screenops/grid.h"
 #include "screenops/pixels.h"
 #include "screenops/scaledsprite.h"
-#include "show/clock.h"
 #include "video/display.h"
 
 namespace {

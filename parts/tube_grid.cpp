@@ -8,7 +8,7 @@
 
 #include "render/fixedpoint.h"
 #include "render/parallel.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

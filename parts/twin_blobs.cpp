@@ -6,7 +6,7 @@
 #include "render/clip.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

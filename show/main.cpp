@@ -8,9 +8,9 @@
 
 #include "assets/datafiles.h"
 #include "platform/failure.h"
+#include "runtime/showlog.h"
 #include "show/cmdline.h"
 #include "show/show.h"
-#include "show/showlog.h"
 
 namespace {
 

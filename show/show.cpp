@@ -19,21 +19,17 @@
 #include "platform/terminal.h"
 #include "platform/window.h"
 #include "render/driver.h"
+#include "runtime/clock.h"
+#include "runtime/musickit.h"
+#include "runtime/showlog.h"
 #include "screenops/scaledsprite.h"
-#include "show/clock.h"
-#include "show/musickit.h"
 #include "show/record.h"
 #include "show/sequence.h"
-#include "show/showlog.h"
 #include "show/watch.h"
 #include "video/display.h"
 #include "video/output.h"
 
 ShowSettings ShowConfig;
-uint32_t* SecondBuffer = nullptr;
-uint8_t Has3DNow = 0;
-uint32_t ShowRandomState = 1;
-int ShowFrames = 0;
 
 namespace {
 
@@ -139,11 +135,6 @@ void PlayPart(int index) {
 
 }  // namespace
 
-int ShowRandom() {
-    ShowRandomState = ShowRandomState * 1103515245u + 12345u;
-    return static_cast<int>((ShowRandomState >> 16) & 0x7FFF);
-}
-
 int DetectHas3DNow() {
 #if defined(__x86_64__) || defined(__i386__)
     // On x86-64 the CPUID instruction always exists (the flags bit 21 test always passes).
@@ -167,13 +158,6 @@ void BusyDelay() {
     }
 }
 
-void ShowPrint(const char* text) {
-    std::fwrite(text, 1, std::strlen(text), stdout);
-    std::fflush(stdout);
-}
-
-void EndShow(int status) { throw ShowEnd{status}; }
-
 void PrecalcAllParts() {
     LastKey = 0;
     Has3DNow = DetectHas3DNow() == 1 ? 1 : 0;
@@ -195,7 +179,7 @@ int RunShow() {
     lastMark = 0;
     logWanted = ShowLogEnabled;
     SetFramePresentedHook(FramePresented);
-    if (!OpenMusic()) {
+    if (!OpenMusic(FirstModuleParts())) {
         SetTextMode();
         ShowPrint(" Sound system initziation failed \n\r");
         if (!MusicFailureCause().empty()) std::fprintf(stderr, "ru99: %s\n", MusicFailureCause().c_str());
@@ -233,7 +217,7 @@ int RunShow() {
         // One black frame between the modules, shown while the second module loads.
         std::memset(FrameBuffer, 0, kPixels * 4);
         PresentFrame(Display, 0);
-        LoadAndStartSecondModule();
+        LoadAndStartSecondModule(SecondModuleParts());
         for (int i = firstModuleParts; i <= last; ++i) PlayPart(i);
         StopSecondModule();
     }

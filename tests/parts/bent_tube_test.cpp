@@ -9,7 +9,7 @@
 #include "parts/bent_tube.h"
 #include "parts/tube_grid.h"
 #include "render/driver.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "tests/parts/forged_frame_test.h"
 #include "assets/archive.h"
 #include "assets/datafiles.h"
 #include "assets/image.h"
@@ -20,9 +19,10 @@
 #include "parts/sphere_blobs.h"
 #include "parts/sphere_grid.h"
 #include "render/driver.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/blur.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "tests/parts/forged_frame_test.h"
 #include "video/display.h"
 
 namespace {

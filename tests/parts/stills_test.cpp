@@ -7,7 +7,7 @@
 
 #include "parts/stills.h"
 #include "parts/tube_grid.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "parts/twin_blobs.h"
 #include "render/driver.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

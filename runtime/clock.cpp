@@ -1,10 +1,9 @@
 // The frame clock and the Escape path.
-#include "show/clock.h"
+#include "runtime/clock.h"
 
 #include "platform/keyboard.h"
-#include "show/musickit.h"
-#include "show/show.h"
-#include "show/showlog.h"
+#include "runtime/musickit.h"
+#include "runtime/showlog.h"
 #include "video/display.h"
 
 double ShowClock = 0.0;
