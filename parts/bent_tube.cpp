@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "assets/image.h"
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 #include "render/clip.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"

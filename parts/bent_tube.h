@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "parts/twin_blobs.h"
+#include "parts/twin_blob_layer.h"
 #include "render/raster.h"
 #include "screenops/grid.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "assets/image.h"
-#include "parts/blob_layer.h"
+#include "parts/metaball_common.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
 #include "runtime/clock.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "assets/image.h"
-#include "parts/ball_field.h"
-#include "parts/blob_layer.h"
+#include "parts/add_balls.h"
+#include "parts/metaball_common.h"
 #include "parts/sphere_grid.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"

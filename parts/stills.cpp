@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "assets/image.h"
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 #include "render/fixedpoint.h"
 #include "runtime/clock.h"
 #include "screenops/grid.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "parts/bent_tube.h"
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 #include "render/driver.h"
 #include "runtime/showstate.h"
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "parts/stills.h"
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 #include "runtime/showstate.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The twin-texture metaball layer: field, triangles, back faces, blend weights and projection.
-#include "parts/twin_blobs.h"
+#include "parts/twin_blob_layer.h"
 
 #include <cmath>
 

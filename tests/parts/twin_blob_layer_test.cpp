@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "parts/twin_blobs.h"
+#include "parts/twin_blob_layer.h"
 #include "render/driver.h"
 #include "runtime/showstate.h"
 

@@ -1,5 +1,5 @@
 // Shared steps of the metaball parts: field reset, variant choice, view transform, projection.
-#include "parts/blob_layer.h"
+#include "parts/metaball_common.h"
 
 #include "render/driver.h"
 #include "render/fixedpoint.h"
