@@ -29,7 +29,6 @@ struct BouncingPictures {
 BouncingPictures Pictures;
 SphereGrid Sphere;  // U and V only
 
-constexpr int kEndMark = 239;
 constexpr double kTimeScale = 0.4;
 constexpr float kLevel = 1.4f;
 
@@ -193,7 +192,7 @@ void RunBouncingBlobs() {
         FrameTick();
         DrawBouncingScene(state);
         PresentFrame(Display, 0);
-        if (MusicPosition == kEndMark) break;
+        if (MusicPosition == kBouncingBlobsEndMark) break;
     }
     StopBouncingBlobs(state);
 }

@@ -27,7 +27,6 @@ struct GreetsPictures {
 GreetsPictures Pictures;
 SphereGrid Sphere;  // U and V only
 
-constexpr int kEndMark = 238;
 constexpr double kCornerPhase[4] = {0, 1.57, 3.14, 4.71};
 
 }  // namespace
@@ -198,7 +197,7 @@ void RunGreets() {
         FrameTick();
         DrawGreetsObject(state);
         PresentFrame(Display, 0);
-        if (MusicPosition == kEndMark) break;
+        if (MusicPosition == kGreetsEndMark) break;
     }
     StopGreets(state);
 }

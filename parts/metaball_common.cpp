@@ -3,7 +3,6 @@
 
 #include "render/driver.h"
 #include "render/fixedpoint.h"
-#include "screenops/pixels.h"
 
 namespace {
 using X = X87Float;
@@ -70,9 +69,4 @@ void DrawEnvironmentBlobs(const FieldTriangle* triangles, int count, const Matri
         if (ClipBlob(list) < 3) continue;
         ProjectAndDraw(list, job, cx);
     }
-}
-
-void OverlayNonZero(const uint32_t* overlay, uint32_t* picture) {
-    for (size_t i = 0; i < PicturePixels; ++i)
-        if (overlay[i] != 0) picture[i] = overlay[i];
 }

@@ -29,7 +29,6 @@ ModelBallsPictures Pictures;
 MacModel Model;
 uint8_t ModelHas3DNow = 0;  // the part's own copy of the processor flag
 
-constexpr int kEndMark = 170;
 constexpr int kCentre = 160;
 constexpr float kHalfPi = float(3.14159265358979323846 / 2);
 
@@ -224,6 +223,6 @@ void RunModelBalls() {
         FrameTick();
         DrawModelBallsFrame(state);
         PresentFrame(Display, 0);
-    } while (MusicPosition != kEndMark);
+    } while (MusicPosition != kModelBallsEndMark);
     StopModelBalls(state);
 }

@@ -101,7 +101,7 @@ void RunOpeningWalk() {
             PresentFrame(Display, 0);
             if (s < 2) {
                 if (!(SceneLastFrame(Opening.scenes[s]) >= run.frame)) break;
-            } else if (MusicPosition == 254) {
+            } else if (MusicPosition == kOpeningWalkEndMark) {
                 return;
             }
         }

@@ -28,7 +28,6 @@ struct SphereBlobsPictures {
 SphereBlobsPictures Pictures;
 SphereGrid Sphere;  // with the shade plane
 
-constexpr int kEndMark = 255;
 constexpr double kTimeScale = 0.3;
 constexpr int kCaptionWidth = 280, kCaptionHeight = 73;
 
@@ -149,7 +148,7 @@ void RunSphereBlobs() {
         FrameTick();
         DrawSphereBlobsScene(state);
         PresentFrame(Display, 0);
-        if (MusicPosition == kEndMark) break;
+        if (MusicPosition == kSphereBlobsEndMark) break;
     }
     StopSphereBlobs(state);
 }

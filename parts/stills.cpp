@@ -107,5 +107,5 @@ void RunStills() {
         FrameTick();
         DrawStillsFrame(state);
         PresentFrame(Display, 0);
-    } while (MusicPosition != 255);
+    } while (MusicPosition != kStillsEndMark);
 }

@@ -173,19 +173,6 @@ TEST(TubeFade, StartsAt255AndFallsSixtyASecondWithoutClamp) {
         EXPECT_EQ(NextTubeFade(c.fade, c.first, c.dt), c.expected) << c.fade << " " << c.dt;
 }
 
-TEST(TubeOverlay, NonZeroPixelsReplaceAndZeroIsTransparent) {
-    std::vector<uint32_t> overlay(320 * 200, 0), picture(320 * 200, 0x123456);
-    overlay[0] = 0x00FF0000;
-    overlay[63999] = 1;
-    overlay[1000] = 0xFF000000;  // only the fourth byte set: still not zero
-    OverlayPicture(overlay.data(), picture.data());
-    EXPECT_EQ(picture[0], 0x00FF0000u);
-    EXPECT_EQ(picture[63999], 1u);
-    EXPECT_EQ(picture[1000], 0xFF000000u);
-    EXPECT_EQ(picture[1], 0x123456u);
-    EXPECT_EQ(picture[32000], 0x123456u);
-}
-
 // Drawn additively through the view clip: seen from inside, the straight tube covers the
 // screen but for a small hole around the centre where its far end lies (radius 2 at z = 118.5,
 // 5.4 pixels); bent, its walls cross the line of sight.
