@@ -6,7 +6,8 @@
 #include <cstdint>
 
 extern uint32_t* SecondBuffer;   // a second 320 x 200 picture for the parts' scratch use
-extern uint8_t Has3DNow;         // 1 when the processor reports 3DNow!
+extern uint8_t Has3DNow;         // 1 when the processor reports 3DNow! (or --metaballs approx):
+                                 // the parts then use the approximate metaballs
 extern uint32_t ShowRandomState; // starts at 1, never reseeded: every run draws the same numbers
 extern int ShowFrames;           // frames presented since the program started
 

@@ -160,7 +160,7 @@ void BusyDelay() {
 
 void PrecalcAllParts() {
     LastKey = 0;
-    Has3DNow = DetectHas3DNow() == 1 ? 1 : 0;
+    Has3DNow = UseApproximateMetaballs(DetectHas3DNow() == 1) ? 1 : 0;
     InstallRenderDriver(nullptr);
     ClearTextureTable();  // every show starts with an empty table, as the program's first does
     Driver.open(320, 200, FrameBuffer);
@@ -173,6 +173,7 @@ int RunShow() {
     // exactly as the first.
     ShowRandomState = 1;
     ShowFrames = 0;
+    MetaballVariant = ShowConfig.metaballs;
     ShowClock = 0;
     MusicPosition = 0;
     LastKey = 0;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "render/metaballs.h"
+
 #include "runtime/showstate.h"
 
 // What of the show is played and what is done with it (filled from the command line).
@@ -16,6 +18,7 @@ struct ShowSettings {
     std::string record;        // --record FILE: the video file written through ffmpeg
     int recordWidth = 1280;    // --record-size
     int recordHeight = 960;
+    MetaballChoice metaballs = MetaballChoice::ByProcessor;  // --metaballs exact|approx
 };
 extern ShowSettings ShowConfig;
 

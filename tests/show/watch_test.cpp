@@ -87,6 +87,32 @@ TEST(StartAtAPart, AtSixtyFramesASecondThePicturesAreTheShows) {
     EXPECT_EQ(direct.out, LogFrom(whole.out, "stills"));
 }
 
+// --metaballs reaches every metaball part: the twin-texture layer over the bent tube and the
+// blobs in the sphere draw other pictures with the approximate variant, the parts before them
+// the same ones. At 5 frames a second to keep it short.
+TEST(MetaballOption, ChangesThePicturesOfTheMetaballPartsOnly) {
+    const std::vector<std::string> common = {"--headless", "--fps", "5", "--log", "--hash",
+                                             "--end", "sphere-blobs", "--data", kData};
+    std::string hashes[2];
+    for (int approx = 0; approx < 2; ++approx) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--metaballs", approx ? "approx" : "exact"});
+        ProgramRun run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        hashes[approx] = run.out;
+    }
+    auto hashOf = [](const std::string& out, const std::string& part) {
+        std::smatch m;
+        if (!std::regex_search(out, m, std::regex(": part " + part + R"( pictures \d+ hash (\w+))"))) return std::string();
+        return m[1].str();
+    };
+    for (const char* part : {"opening-walk", "stills", "bent-tube", "sphere-blobs"}) {
+        const bool metaballs = std::string(part) == "bent-tube" || std::string(part) == "sphere-blobs";
+        ASSERT_NE(hashOf(hashes[0], part), "") << part;
+        EXPECT_EQ(hashOf(hashes[0], part) == hashOf(hashes[1], part), !metaballs) << part;
+    }
+}
+
 TEST(StartAtAPart, AnUnknownPartListsTheValidNames) {
     for (const char* name : {"nosuch", "0", "12"}) {
         ProgramRun run = RunProgram({"--headless", "--start", name, "--data", kData});
