@@ -27,7 +27,7 @@ int RunShow();
 void PrecalcAllParts();
 // -2 no CPUID, -1 no extended function 80000001h, 1 when it reports 3DNow!, else 0.
 int DetectHas3DNow();
-// The original's start-up pause: 2,240,000 square roots, discarded.
+// The start-up pause before the first part: 2,240,000 square roots, discarded.
 void BusyDelay();
 
 // Closes everything the show opened (sound silent, window closed, terminal restored).
