@@ -130,8 +130,15 @@ TEST(Bench, PrintsEveryPartPlayedBesideMemcpy) {
     for (const char* line : {"opening-walk ", "stills ", "whole run ", "memcpy of one frame", "x real time"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     EXPECT_EQ(run.out.find("bent-tube"), std::string::npos) << run.out;
-    // "opening-walk   309   mean worst fps ...": 30.9 s at 10 frames a second.
-    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nopening-walk\s+309\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+)"))) << run.out;
+    // "opening-walk   309   mean cpu worst fps ...": 30.9 s at 10 frames a second.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nopening-walk\s+309\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+)")))
+        << run.out;
+    // The whole run's processor time beside its wall time, both taken.
+    std::smatch times;
+    ASSERT_TRUE(std::regex_search(run.out, times, std::regex(R"(in ([0-9.]+) s wall time, ([0-9.]+) s processor time)")))
+        << run.out;
+    EXPECT_GT(std::stod(times[1]), 0.0);
+    EXPECT_GT(std::stod(times[2]), 0.0);
 }
 
 bool HaveFfmpeg() {
