@@ -1,5 +1,6 @@
-// Where the show's files are: the data folder that stands for the original's current directory, and the
-// object/scene look-up that tries that folder first and the default archive second.
+// Where the show's files are: the data folder, in which every plain file name the show names is
+// looked up (it plays the part of a current directory), and the object/scene look-up that tries
+// that folder first and the default archive second.
 #pragma once
 
 #include <cstdint>

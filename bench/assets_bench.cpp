@@ -30,7 +30,7 @@ void BM_DecodeTga(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(DecodeTga(tga.data(), tga.size()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tga.size()));
 }
-BENCHMARK(BM_DecodeTga);
+BENCHMARK(BM_DecodeTga)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MemcpyTgaBytes(benchmark::State& state) {
     const std::vector<uint8_t> tga = TextureTga();
@@ -41,7 +41,7 @@ void BM_MemcpyTgaBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tga.size()));
 }
-BENCHMARK(BM_MemcpyTgaBytes);
+BENCHMARK(BM_MemcpyTgaBytes)->MeasureProcessCPUTime()->UseRealTime();
 
 // Open, read and inflate, close: what every picture load of the precalculation does.
 void BM_OpenReadClose(benchmark::State& state) {
@@ -62,6 +62,6 @@ void BM_OpenReadClose(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tga.size()));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_OpenReadClose);
+BENCHMARK(BM_OpenReadClose)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "assets/archive.h"
 #include "assets/datafiles.h"
 #include "render/driver.h"
+#include "runtime/showstate.h"
 #include "screenops/blur.h"
 #include "screenops/scaledsprite.h"
-#include "show/show.h"
 #include "video/display.h"
 
 // Headless 32-bit display, second picture, archive, render driver, blur and sprite clip; the

@@ -12,8 +12,8 @@
 #include "parts/greets.h"
 #include "parts/model_balls.h"
 #include "parts/sphere_blobs.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void SphereBlobsFrame(benchmark::State& state) {
     StopSphereBlobs(part);
     Report(state, triangles);
 }
-BENCHMARK(SphereBlobsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SphereBlobsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void ModelBallsFrame(benchmark::State& state) {
     Prepared();
@@ -79,7 +79,7 @@ void ModelBallsFrame(benchmark::State& state) {
     StopModelBalls(part);
     Report(state, triangles);
 }
-BENCHMARK(ModelBallsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelBallsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BouncingBlobsFrame(benchmark::State& state) {
     Prepared();
@@ -100,7 +100,7 @@ void BouncingBlobsFrame(benchmark::State& state) {
     StopBouncingBlobs(part);
     Report(state, triangles);
 }
-BENCHMARK(BouncingBlobsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BouncingBlobsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void GreetsFrame(benchmark::State& state) {
     Prepared();
@@ -121,8 +121,8 @@ void GreetsFrame(benchmark::State& state) {
     StopGreets(part);
     Report(state, triangles);
 }
-BENCHMARK(GreetsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(GreetsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-BENCHMARK(MemcpyFrame);
+BENCHMARK(MemcpyFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

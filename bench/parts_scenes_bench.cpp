@@ -12,9 +12,9 @@
 #include "parts/fly_scenes.h"
 #include "parts/opening_walk.h"
 #include "parts/poem_walk.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/grid.h"
-#include "show/clock.h"
-#include "show/show.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void StartUp() {
     PrecalcPoemWalk();
 }
 
-BENCHMARK(MemcpyFrame);
+BENCHMARK(MemcpyFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 // Frames cycle through the middle of the scene so every iteration draws figures.
 void OpeningWalkFrame(benchmark::State& state) {
@@ -46,7 +46,7 @@ void OpeningWalkFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(OpeningWalkFrame);
+BENCHMARK(OpeningWalkFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 void FlyScenesFrame(benchmark::State& state, int scene) {
     StartUp();
@@ -59,8 +59,8 @@ void FlyScenesFrame(benchmark::State& state, int scene) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK_CAPTURE(FlyScenesFrame, fluga0, 0);
-BENCHMARK_CAPTURE(FlyScenesFrame, fluga3, 3);
+BENCHMARK_CAPTURE(FlyScenesFrame, fluga0, 0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(FlyScenesFrame, fluga3, 3)->MeasureProcessCPUTime()->UseRealTime();
 
 void CreditsFrame(benchmark::State& state) {
     StartUp();
@@ -75,7 +75,7 @@ void CreditsFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(CreditsFrame);
+BENCHMARK(CreditsFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 void CreditsRipples(benchmark::State& state) {
     auto field = std::make_unique<RippleField>();
@@ -88,7 +88,7 @@ void CreditsRipples(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(CreditsRipples);
+BENCHMARK(CreditsRipples)->MeasureProcessCPUTime()->UseRealTime();
 
 void PoemWalkFrame(benchmark::State& state) {
     StartUp();
@@ -101,7 +101,7 @@ void PoemWalkFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(PoemWalkFrame);
+BENCHMARK(PoemWalkFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 void CaptionFrame(benchmark::State& state) {
     StartUp();
@@ -111,6 +111,6 @@ void CaptionFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(CaptionFrame);
+BENCHMARK(CaptionFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

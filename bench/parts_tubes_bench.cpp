@@ -10,8 +10,8 @@
 #include "parts/bent_tube.h"
 #include "parts/desert.h"
 #include "parts/stills.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void StartUp() {
     PrecalcDesert(160, 100);
 }
 
-BENCHMARK(MemcpyFrame);
+BENCHMARK(MemcpyFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 void StillsFrame(benchmark::State& state) {
     StartUp();
@@ -44,7 +44,7 @@ void StillsFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(StillsFrame);
+BENCHMARK(StillsFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 void BentTubeFrame(benchmark::State& state, int32_t mark) {
     StartUp();
@@ -61,8 +61,8 @@ void BentTubeFrame(benchmark::State& state, int32_t mark) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK_CAPTURE(BentTubeFrame, tube, 0);
-BENCHMARK_CAPTURE(BentTubeFrame, tunnel_with_fading_tube, 254);
+BENCHMARK_CAPTURE(BentTubeFrame, tube, 0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BentTubeFrame, tunnel_with_fading_tube, 254)->MeasureProcessCPUTime()->UseRealTime();
 
 void DesertFrame(benchmark::State& state) {
     StartUp();
@@ -74,7 +74,7 @@ void DesertFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(DesertFrame);
+BENCHMARK(DesertFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 void DesertSmoothing(benchmark::State& state, void (*smooth)(const uint32_t*, uint32_t*)) {
     std::vector<uint32_t> a(320 * 200), b(320 * 200);
@@ -84,7 +84,7 @@ void DesertSmoothing(benchmark::State& state, void (*smooth)(const uint32_t*, ui
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK_CAPTURE(DesertSmoothing, packed, SmoothToWork);
-BENCHMARK_CAPTURE(DesertSmoothing, byte_by_byte, SmoothToWorkReference);
+BENCHMARK_CAPTURE(DesertSmoothing, packed, SmoothToWork)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(DesertSmoothing, byte_by_byte, SmoothToWorkReference)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -43,7 +43,7 @@ void BM_PresentFrame(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * info.workBytes);
 }
-BENCHMARK(BM_PresentFrame)->DenseRange(1, 13);
+BENCHMARK(BM_PresentFrame)->DenseRange(1, 13)->MeasureProcessCPUTime()->UseRealTime();
 
 // The reference: copying as many bytes as the format writes.
 void BM_Memcpy(benchmark::State& state) {
@@ -55,7 +55,7 @@ void BM_Memcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
-BENCHMARK(BM_Memcpy)->Arg(256000)->Arg(192000)->Arg(128000)->Arg(64000);
+BENCHMARK(BM_Memcpy)->Arg(256000)->Arg(192000)->Arg(128000)->Arg(64000)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Pack24(benchmark::State& state, bool sse2) {
     std::vector<uint32_t> src(64000);
@@ -69,7 +69,7 @@ void BM_Pack24(benchmark::State& state, bool sse2) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 256000);
 }
-BENCHMARK_CAPTURE(BM_Pack24, scalar, false);
-BENCHMARK_CAPTURE(BM_Pack24, sse2, true);
+BENCHMARK_CAPTURE(BM_Pack24, scalar, false)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Pack24, sse2, true)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

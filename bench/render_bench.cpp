@@ -3,6 +3,7 @@
 // RenderScene frame of a small lit, textured scene.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -41,6 +42,15 @@ void Vertex(PolygonJob& j, double x, double y, double u, double v, uint32_t dept
     j.red[i] = j.green[i] = j.blue[i] = 150 << 16;
 }
 
+// The pixels the polygon covers (the coverage is the same in every mode: one flat-colour pass
+// into an empty picture).
+int64_t CoveredPixels(PolygonJob j) {
+    std::vector<uint32_t> pixels(320 * 200, 0), depth(320 * 200, 0);
+    j.mode = 5, j.flatColour = 1, j.target = pixels.data(), j.depthBuffer = depth.data();
+    RasterizePolygon(j);
+    return std::count(pixels.begin(), pixels.end(), 1u);
+}
+
 // A full-screen quad (320 x 200 pixels, a little rotated texture) redrawn with rising depth so
 // that every pixel passes the depth test.
 void FullScreen(benchmark::State& state, RasterPath path, int mode) {
@@ -74,9 +84,9 @@ void MemcpyPicture(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 320 * 200 * 4);
     state.counters["pixels/s"] = benchmark::Counter(double(state.iterations()) * 64000, benchmark::Counter::kIsRate);
 }
-BENCHMARK(MemcpyPicture);
+BENCHMARK(MemcpyPicture)->MeasureProcessCPUTime()->UseRealTime();
 
-// 20-pixel triangles (legs of about 6.3 pixels) scattered over the picture, textured, lit, as a
+// Triangles of area 20 (legs of 6.3 pixels) scattered over the picture, textured, lit, as a
 // part draws them: one job refilled per triangle from compact vertex data.
 void SmallTriangles(benchmark::State& state, RasterPath path, int mode) {
     if (!SelectRasterPath(path)) {
@@ -92,6 +102,15 @@ void SmallTriangles(benchmark::State& state, RasterPath path, int mode) {
     }
     PolygonJob j = t.job(mode);
     Vertex(j, 0, 0, 0, 0, 0), Vertex(j, 0, 0, 6, 0, 0), Vertex(j, 0, 0, 0, 6, 0);
+    // The fragments of one pass, counted: the coverage rule (rows from ceil(top), both span ends
+    // included) fills 35 pixels of a triangle of area 20.
+    int64_t fragments = 0;
+    for (size_t c = 0; c < corners.size(); c += 6) {
+        PolygonJob one = j;
+        one.x[0] = corners[c], one.y[0] = corners[c + 1], one.x[1] = corners[c + 2], one.y[1] = corners[c + 3];
+        one.x[2] = corners[c + 4], one.y[2] = corners[c + 5];
+        fragments += CoveredPixels(one);
+    }
     uint32_t depth = 1000;
     size_t drawn = 0;
     for (auto _ : state) {
@@ -106,15 +125,21 @@ void SmallTriangles(benchmark::State& state, RasterPath path, int mode) {
         benchmark::ClobberMemory();
     }
     state.counters["triangles/s"] = benchmark::Counter(double(drawn), benchmark::Counter::kIsRate);
-    state.counters["pixels/s"] = benchmark::Counter(double(drawn) * 20, benchmark::Counter::kIsRate);
+    state.counters["fragments/s"] =
+        benchmark::Counter(double(drawn / 1024) * double(fragments), benchmark::Counter::kIsRate);
+    state.counters["fragments/triangle"] = double(fragments) / 1024;
 }
 
 void RegisterRaster() {
     for (RasterPath path : {RasterPath::Scalar, RasterPath::Sse2, RasterPath::Avx2}) {
         for (int mode : {3, 19, 2}) {
             const std::string name = std::string(RasterPathName(path)) + "/mode" + std::to_string(mode);
-            benchmark::RegisterBenchmark(("FullScreenQuad/" + name).c_str(), FullScreen, path, mode);
-            benchmark::RegisterBenchmark(("Triangles20px/" + name).c_str(), SmallTriangles, path, mode);
+            benchmark::RegisterBenchmark(("FullScreenQuad/" + name).c_str(), FullScreen, path, mode)
+                ->MeasureProcessCPUTime()
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("Triangles20px/" + name).c_str(), SmallTriangles, path, mode)
+                ->MeasureProcessCPUTime()
+                ->UseRealTime();
         }
     }
 }
@@ -136,8 +161,8 @@ void Polygonise24(benchmark::State& state, bool approx) {
     state.counters["triangles"] = n;
     state.counters["cells/s"] = benchmark::Counter(double(state.iterations()) * 13824, benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(Polygonise24, plain, false);
-BENCHMARK_CAPTURE(Polygonise24, approx, true);
+BENCHMARK_CAPTURE(Polygonise24, plain, false)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(Polygonise24, approx, true)->MeasureProcessCPUTime()->UseRealTime();
 
 void AddBall24(benchmark::State& state, bool approx) {
     MetaballField field;
@@ -149,8 +174,8 @@ void AddBall24(benchmark::State& state, bool approx) {
     }
     state.counters["cells/s"] = benchmark::Counter(double(state.iterations()) * 13824, benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(AddBall24, plain, false);
-BENCHMARK_CAPTURE(AddBall24, approx, true);
+BENCHMARK_CAPTURE(AddBall24, plain, false)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(AddBall24, approx, true)->MeasureProcessCPUTime()->UseRealTime();
 
 // A small scene: a lit, textured sphere of 32 x 16 quads and a Gouraud torus-ish ring, two
 // lights, the camera 5 units back; one frame = clear, depth clear, RenderScene.
@@ -227,6 +252,6 @@ void SceneFrame(benchmark::State& state) {
     Driver.close();
     ClearTextureTable();
 }
-BENCHMARK(SceneFrame);
+BENCHMARK(SceneFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

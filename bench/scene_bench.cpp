@@ -40,7 +40,7 @@ void BM_EvaluateMotion(benchmark::State& state) {
         if (frame > 600) frame = 0;
     }
 }
-BENCHMARK(BM_EvaluateMotion);
+BENCHMARK(BM_EvaluateMotion)->MeasureProcessCPUTime()->UseRealTime();
 
 void putBe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
@@ -92,7 +92,7 @@ void BM_ParseObject(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
-BENCHMARK(BM_ParseObject)->Arg(64)->Arg(200);
+BENCHMARK(BM_ParseObject)->Arg(64)->Arg(200)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ParseObjectReferenceMemcpy(benchmark::State& state) {
     const std::vector<uint8_t> file = GridObject(int(state.range(0)));
@@ -103,7 +103,7 @@ void BM_ParseObjectReferenceMemcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
-BENCHMARK(BM_ParseObjectReferenceMemcpy)->Arg(64)->Arg(200);
+BENCHMARK(BM_ParseObjectReferenceMemcpy)->Arg(64)->Arg(200)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PrepareBones(benchmark::State& state) {
     SceneObject model;
@@ -123,6 +123,6 @@ void BM_PrepareBones(benchmark::State& state) {
         benchmark::DoNotOptimize(object.bones.back().weights.data());
     }
 }
-BENCHMARK(BM_PrepareBones)->Arg(4)->Arg(16);
+BENCHMARK(BM_PrepareBones)->Arg(4)->Arg(16)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -67,7 +67,7 @@ void BM_Memcpy(benchmark::State& state) {
     std::vector<uint32_t> dst(Pixels);
     Measure(state, [&] { std::memcpy(dst.data(), src.data(), FrameBytes); });
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_Memcpy)->MeasureProcessCPUTime()->UseRealTime();
 
 // A smooth warped grid like the show's tunnels: coordinates change by a few texels per block.
 const TextureGrid& BenchGrid() {
@@ -94,7 +94,9 @@ void RegisterPaths(const std::string& name, const PathTable<Fn>& table,
         const Fn fn = table[static_cast<int>(path)];
         if (!fn || !SimdPathRuns(path)) continue;
         benchmark::RegisterBenchmark((name + "/" + SimdPathName(path)).c_str(),
-                                     [run, fn](benchmark::State& state) { run(state, fn); });
+                                     [run, fn](benchmark::State& state) { run(state, fn); })
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
     }
 }
 

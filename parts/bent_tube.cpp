@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "assets/image.h"
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 #include "render/clip.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
@@ -29,7 +29,6 @@ BentTubePictures Pictures;
 TubeMesh Tube;
 
 constexpr int32_t kTunnelMark = 254;
-constexpr int32_t kEndMark = 253;
 
 struct TubeVertex {
     float x, y, z;
@@ -95,11 +94,6 @@ void DrawTube(const TubeMesh& mesh, PolygonJob& job) {
     }
 }
 
-void OverlayPicture(const uint32_t* overlay, uint32_t* picture) {
-    for (size_t i = 0; i < PicturePixels; ++i)
-        if (overlay[i] != 0) picture[i] = overlay[i];
-}
-
 int32_t NextTubeFade(int32_t fade, bool first, float dt) {
     if (first) return 255;
     return TruncToInt32(fade - 60 * X(dt));
@@ -162,7 +156,7 @@ void DrawBentTubeFrame(BentTubeState& state) {
         BendTube(Tube, ShowClock);
         DrawTube(Tube, job);
     }
-    OverlayPicture(Pictures.overlay, FrameBuffer);
+    OverlayNonZero(Pictures.overlay, FrameBuffer);
     DrawTwinBlobs(state.blobs, job, dt);
 }
 
@@ -175,6 +169,6 @@ void RunBentTube() {
         FrameTick();
         DrawBentTubeFrame(state);
         PresentFrame(Display, 0);
-        if (MusicPosition == kEndMark) return;
+        if (MusicPosition == kBentTubeEndMark) return;
     }
 }

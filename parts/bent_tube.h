@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "parts/twin_blobs.h"
+#include "parts/twin_blob_layer.h"
 #include "render/raster.h"
 #include "screenops/grid.h"
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kBentTubeEndMark = 253;
 void PrecalcBentTube();
-// Plays frames until the sync mark reads 253 after a frame is presented.
+// Plays frames until the sync mark reads kBentTubeEndMark after a frame is presented.
 void RunBentTube();
 
 inline constexpr int kTubeRings = 40;
@@ -40,8 +42,6 @@ void BendTube(TubeMesh& mesh, double clock);
 // The 702 quads of the bent tube, clipped to the view and projected about column 160, into the
 // job's target (the job's mode, texture and target are the caller's).
 void DrawTube(const TubeMesh& mesh, PolygonJob& job);
-// Every non-zero pixel of the overlay replaces the picture's pixel (64000 pixels).
-void OverlayPicture(const uint32_t* overlay, uint32_t* picture);
 
 // The tube's fade on the frames of mark 254: 255 on the first, then trunc(fade - 60 dt),
 // not clamped.

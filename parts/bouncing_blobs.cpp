@@ -6,14 +6,14 @@
 #include <limits>
 
 #include "assets/image.h"
-#include "parts/ball_field.h"
-#include "parts/blob_layer.h"
+#include "parts/add_balls.h"
+#include "parts/metaball_common.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
 #include "screenops/scaledsprite.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
@@ -29,7 +29,6 @@ struct BouncingPictures {
 BouncingPictures Pictures;
 SphereGrid Sphere;  // U and V only
 
-constexpr int kEndMark = 239;
 constexpr double kTimeScale = 0.4;
 constexpr float kLevel = 1.4f;
 
@@ -193,7 +192,7 @@ void RunBouncingBlobs() {
         FrameTick();
         DrawBouncingScene(state);
         PresentFrame(Display, 0);
-        if (MusicPosition == kEndMark) break;
+        if (MusicPosition == kBouncingBlobsEndMark) break;
     }
     StopBouncingBlobs(state);
 }

@@ -12,8 +12,10 @@
 #include "render/raster.h"
 #include "screenops/grid.h"
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kBouncingBlobsEndMark = 239;
 void PrecalcBouncingBlobs();
-// Plays frames until the sync mark reads 239 after a frame is presented.
+// Plays frames until the sync mark reads kBouncingBlobsEndMark after a frame is presented.
 void RunBouncingBlobs();
 
 inline constexpr int kBlobBalls = 15;

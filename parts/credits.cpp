@@ -10,10 +10,10 @@
 #include "render/fixedpoint.h"
 #include "render/parallel.h"
 #include "render/scenerender.h"
+#include "runtime/clock.h"
 #include "scene/scene.h"
 #include "screenops/grid.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
 #include "video/display.h"
 
 namespace {

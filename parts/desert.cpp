@@ -9,16 +9,15 @@
 #include "assets/image.h"
 #include "render/fixedpoint.h"
 #include "render/parallel.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
 
 using X = X87Float;
 
-constexpr int32_t kEndMark = 240;
 constexpr int kWorkWidth = 320, kWorkHeight = 200;
 
 int Columns = 160, Rows = 100;
@@ -267,7 +266,7 @@ void RunDesert() {
     // module's last time, and the part's clock counts from there (kept as the show has it).
     const double start = ShowClock - 1.0;
     std::vector<uint32_t> colours(Rays.size());
-    while (MusicPosition != kEndMark) {
+    while (MusicPosition != kDesertEndMark) {
         FillPixels(0, FrameBuffer, PicturePixels);
         FrameTick();
         DrawDesertFrame(ShowClock - start, colours.data());

@@ -90,6 +90,8 @@ struct DesertMoment {
 };
 DesertMoment DesertMomentAt(double partTime);
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kDesertEndMark = 240;
 void PrecalcDesert(int columns, int rows);
 // Plays frames while the sync mark is not 240 (tested before each frame).
 void RunDesert();

@@ -5,11 +5,11 @@
 #include "render/driver.h"
 #include "render/fixedpoint.h"
 #include "render/scenerender.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "scene/scene.h"
 #include "screenops/blur.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {

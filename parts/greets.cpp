@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "assets/image.h"
-#include "parts/blob_layer.h"
+#include "parts/metaball_common.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
@@ -27,7 +27,6 @@ struct GreetsPictures {
 GreetsPictures Pictures;
 SphereGrid Sphere;  // U and V only
 
-constexpr int kEndMark = 238;
 constexpr double kCornerPhase[4] = {0, 1.57, 3.14, 4.71};
 
 }  // namespace
@@ -198,7 +197,7 @@ void RunGreets() {
         FrameTick();
         DrawGreetsObject(state);
         PresentFrame(Display, 0);
-        if (MusicPosition == kEndMark) break;
+        if (MusicPosition == kGreetsEndMark) break;
     }
     StopGreets(state);
 }

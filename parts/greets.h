@@ -14,8 +14,10 @@
 #include "render/raster.h"
 #include "screenops/grid.h"
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kGreetsEndMark = 238;
 void PrecalcGreets();
-// Plays frames until the sync mark reads 238 after a frame is presented.
+// Plays frames until the sync mark reads kGreetsEndMark after a frame is presented.
 void RunGreets();
 
 inline constexpr int kGreetsSize = 371;         // GreetsBuffer: 371 x 371 pixels

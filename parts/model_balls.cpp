@@ -6,14 +6,14 @@
 #include <cstdlib>
 
 #include "assets/image.h"
-#include "parts/ball_field.h"
-#include "parts/blob_layer.h"
+#include "parts/add_balls.h"
+#include "parts/metaball_common.h"
 #include "parts/sphere_grid.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
@@ -29,7 +29,6 @@ ModelBallsPictures Pictures;
 MacModel Model;
 uint8_t ModelHas3DNow = 0;  // the part's own copy of the processor flag
 
-constexpr int kEndMark = 170;
 constexpr int kCentre = 160;
 constexpr float kHalfPi = float(3.14159265358979323846 / 2);
 
@@ -224,6 +223,6 @@ void RunModelBalls() {
         FrameTick();
         DrawModelBallsFrame(state);
         PresentFrame(Display, 0);
-    } while (MusicPosition != kEndMark);
+    } while (MusicPosition != kModelBallsEndMark);
     StopModelBalls(state);
 }

@@ -12,8 +12,10 @@
 #include "render/raster.h"
 #include "screenops/grid.h"
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kModelBallsEndMark = 170;
 void PrecalcModelBalls();
-// Plays frames until the sync mark reads 170 after a frame is presented (at least one frame).
+// Plays frames until the sync mark reads kModelBallsEndMark after a frame is presented (at least one frame).
 void RunModelBalls();
 
 inline constexpr int kModelBallsTriangles = 6000;

@@ -6,11 +6,11 @@
 #include "parts/scene_frames.h"
 #include "render/driver.h"
 #include "render/scenerender.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "scene/scene.h"
 #include "screenops/blur.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
@@ -101,7 +101,7 @@ void RunOpeningWalk() {
             PresentFrame(Display, 0);
             if (s < 2) {
                 if (!(SceneLastFrame(Opening.scenes[s]) >= run.frame)) break;
-            } else if (MusicPosition == 254) {
+            } else if (MusicPosition == kOpeningWalkEndMark) {
                 return;
             }
         }

@@ -35,5 +35,7 @@ void StartOpeningScene(OpeningRun& run, int scene);
 // One frame after FrameTick: the scene over the previous frame, the picture mix and the sprite.
 void DrawOpeningFrame(OpeningRun& run);
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kOpeningWalkEndMark = 254;
 void PrecalcOpeningWalk();
 void RunOpeningWalk();

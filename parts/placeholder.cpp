@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "show/clock.h"
+#include "runtime/clock.h"
 #include "video/display.h"
 
 namespace {

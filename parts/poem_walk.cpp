@@ -1,6 +1,7 @@
 // The poem walk scenes and the closing caption.
 #include "parts/poem_walk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assets/image.h"
@@ -8,10 +9,10 @@
 #include "render/driver.h"
 #include "render/fixedpoint.h"
 #include "render/scenerender.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "scene/scene.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
@@ -36,7 +37,11 @@ void PlaceCaption(const uint32_t* caption, uint32_t* picture) {
                     kCaptionWidth * sizeof(uint32_t));
 }
 
-int32_t CaptionFadeWeight(double elapsed) { return TruncToInt32(elapsed * 51); }
+// The loop ends once five seconds have passed, but its last frame may come later (a display
+// slower than 51 frames a second, a late frame): from 256/51 s on the weight would pass 255, and
+// the fade takes only its low byte, so the caption would flash back at full brightness. Held at
+// 255 instead.
+int32_t CaptionFadeWeight(double elapsed) { return std::min<int32_t>(TruncToInt32(elapsed * 51), 255); }
 
 void PrecalcPoemWalk() {
     for (int k = 0; k < 4; ++k) RequireScene(Poem.scenes[k], kSceneNames[k]);

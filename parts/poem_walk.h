@@ -12,7 +12,8 @@ inline constexpr int kCaptionY = 63;
 // Clears the 320 x 200 picture and copies the 280 x 73 caption to columns 20 ... 299, rows 63 ... 135.
 void PlaceCaption(const uint32_t* caption, uint32_t* picture);
 
-// trunc(elapsed * 51): the black picture's weight; the caption shows at (255 - weight) / 256.
+// min(trunc(elapsed * 51), 255): the black picture's weight; the caption shows at
+// (255 - weight) / 256.
 int32_t CaptionFadeWeight(double elapsed);
 
 // The scene loop's state: the previous clock and the scene (0 ... 3) at its frame.

@@ -6,14 +6,14 @@
 #include <limits>
 
 #include "assets/image.h"
-#include "parts/ball_field.h"
-#include "parts/blob_layer.h"
+#include "parts/add_balls.h"
+#include "parts/metaball_common.h"
 #include "parts/sphere_grid.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
 #include "video/display.h"
 
 namespace {
@@ -28,7 +28,6 @@ struct SphereBlobsPictures {
 SphereBlobsPictures Pictures;
 SphereGrid Sphere;  // with the shade plane
 
-constexpr int kEndMark = 255;
 constexpr double kTimeScale = 0.3;
 constexpr int kCaptionWidth = 280, kCaptionHeight = 73;
 
@@ -149,7 +148,7 @@ void RunSphereBlobs() {
         FrameTick();
         DrawSphereBlobsScene(state);
         PresentFrame(Display, 0);
-        if (MusicPosition == kEndMark) break;
+        if (MusicPosition == kSphereBlobsEndMark) break;
     }
     StopSphereBlobs(state);
 }

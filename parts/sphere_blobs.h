@@ -13,8 +13,10 @@
 #include "screenops/blur.h"
 #include "screenops/grid.h"
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kSphereBlobsEndMark = 255;
 void PrecalcSphereBlobs();
-// Plays frames until the sync mark reads 255 after a frame is presented.
+// Plays frames until the sync mark reads kSphereBlobsEndMark after a frame is presented.
 void RunSphereBlobs();
 
 inline constexpr int kSphereBlobsTriangles = 5000;

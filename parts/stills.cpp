@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "assets/image.h"
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 #include "render/fixedpoint.h"
+#include "runtime/clock.h"
 #include "screenops/grid.h"
 #include "screenops/pixels.h"
 #include "screenops/scaledsprite.h"
-#include "show/clock.h"
 #include "video/display.h"
 
 namespace {
@@ -107,5 +107,5 @@ void RunStills() {
         FrameTick();
         DrawStillsFrame(state);
         PresentFrame(Display, 0);
-    } while (MusicPosition != 255);
+    } while (MusicPosition != kStillsEndMark);
 }

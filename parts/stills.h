@@ -7,8 +7,10 @@
 
 #include "screenops/grid.h"
 
+// The sync mark that ends the part (the show checks that its module has it).
+inline constexpr int kStillsEndMark = 255;
 void PrecalcStills();
-// Plays frames until the sync mark reads 255 after a frame is presented.
+// Plays frames until the sync mark reads kStillsEndMark after a frame is presented.
 void RunStills();
 
 // The cross-fade cycle of the four fader pictures.

@@ -152,6 +152,17 @@ void MakeField(int32_t nx, int32_t ny, int32_t nz, float x0, float dx, float y0,
 }
 
 void SetSurfaceLevel(float level) { Level = level; }
+
+MetaballChoice MetaballVariant = MetaballChoice::ByProcessor;
+
+bool UseApproximateMetaballs(bool processorHas3DNow) {
+    switch (MetaballVariant) {
+        case MetaballChoice::Exact: return false;
+        case MetaballChoice::Approximate: return true;
+        case MetaballChoice::ByProcessor: break;
+    }
+    return processorHas3DNow;
+}
 float SurfaceLevel() { return Level; }
 
 void ClearField(MetaballField& field) {

@@ -54,6 +54,14 @@ int PolygoniseField(const MetaballField& field, FieldTriangle* triangles, int ma
 // neighbour's value minus the corner's (the opposite sign).
 int PolygoniseFieldApprox(const MetaballField& field, FieldTriangle* triangles, int maximum);
 
+// Which variant the show's metaballs use: the approximate one where the processor reports
+// 3DNow! and the plain one elsewhere (the default), or one named on the command line
+// (--metaballs exact|approx), so that either can be watched and tested on any processor.
+enum class MetaballChoice { ByProcessor, Exact, Approximate };
+extern MetaballChoice MetaballVariant;
+// True when the show uses the approximate variant on a processor with (or without) 3DNow!.
+bool UseApproximateMetaballs(bool processorHas3DNow);
+
 // The estimates of the approximate variants: the exact result with its significand cut to
 // 15 (square root) and 14 (reciprocal) bits.
 float ReciprocalSqrtEstimate(float x);

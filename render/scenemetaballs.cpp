@@ -48,7 +48,7 @@ void PrepareSceneMetaballs() {
         p.v.assign(3, 0.0f);
         p.colourTexture = texture;
     }
-    s.approximate = ProcessorHas3DNow();
+    s.approximate = UseApproximateMetaballs(ProcessorHas3DNow());
     s.prepared = true;
 }
 

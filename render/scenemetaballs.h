@@ -13,7 +13,7 @@ inline constexpr int kSceneBallTriangles = 4096;
 
 struct SceneMetaballs {
     bool prepared = false;       // PrepareSceneMetaballs has run
-    bool approximate = false;    // use the approximate variants (set from the processor flag)
+    bool approximate = false;    // use the approximate variants (by the processor flag or --metaballs)
     MetaballField field;         // the balls of the frame
     MetaballField base;          // what the field is reset to after each polygonise
     std::vector<FieldTriangle> triangles;  // kSceneBallTriangles

@@ -101,7 +101,8 @@ void BlurSpriteAddScalar(int32_t x, int32_t y, const BlurSprite& sprite, uint32_
 
 #if RU99_X86
 
-// One row in the low 64 bits: four 16-bit lanes, as the original's 64-bit registers had them.
+// One row, a pixel at a time in the low 64 bits of a register: its four bytes widened to four
+// 16-bit lanes, so that the running sums of all four channels saturate as 16-bit words.
 RU99_TARGET_SSE2 void BlurRowSse2(const BlurRow& job) {
     const uint32_t span = 2 * job.radius + 1;
     const int64_t steps = std::min(job.width + 2 * int64_t{job.radius}, job.limit - job.base);

@@ -171,3 +171,8 @@ void AddPixelsSaturating(uint32_t* destination, const uint32_t* source, size_t c
     static const AddPixelsFn fn = FastestPath(AddPixelsPaths);
     fn(destination, source, count);
 }
+
+void OverlayNonZero(const uint32_t* overlay, uint32_t* picture) {
+    for (size_t i = 0; i < PicturePixels; ++i)
+        if (overlay[i] != 0) picture[i] = overlay[i];
+}

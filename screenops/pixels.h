@@ -1,4 +1,5 @@
-// Whole-picture pixel operations: fill, cross-fade of two pictures, saturating add of a picture.
+// Whole-picture pixel operations: fill, cross-fade of two pictures, saturating add of a picture,
+// a picture laid over another.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,10 @@ void CrossFade(uint32_t weight, const uint32_t* first, const uint32_t* second, u
 
 // destination[i] := destination[i] + source[i] per byte, saturating at 255.
 void AddPixelsSaturating(uint32_t* destination, const uint32_t* source, size_t count);
+
+// Every non-zero pixel of the overlay replaces the picture's pixel (one 320 x 200 picture); zero
+// is transparent.
+void OverlayNonZero(const uint32_t* overlay, uint32_t* picture);
 
 using FillPixelsFn = void (*)(uint32_t value, uint32_t* destination, size_t count);
 using CrossFadeFn = void (*)(uint32_t weight, const uint32_t* first, const uint32_t* second,

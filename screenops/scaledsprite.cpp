@@ -32,7 +32,7 @@ bool ClipSprite(int32_t x, int32_t y, int32_t width, int32_t height, SpriteSpan&
     if (x < 0) {
         width += x;
         if (width <= 0) return false;
-        s.uStart = s.du * static_cast<uint32_t>(-x);  // below 800000h: -x < the original width
+        s.uStart = s.du * static_cast<uint32_t>(-x);  // below 800000h: -x < the width before the clip
         x = 0;
     }
     if (y < 0) {

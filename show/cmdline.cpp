@@ -53,6 +53,8 @@ const char* UsageText() {
            "  --bench         every part headless at a fixed rate: frames, mean and worst frame times\n"
            "  --hash          with --log: a hash of each part's presented pictures at its end\n"
            "  --pacing        in a window: frame intervals and sync-to-picture offsets at the end\n"
+           "  --metaballs V   exact or approx: the metaball variant (default: approx only where the\n"
+           "                  processor reports 3DNow!)\n"
            "  --repeat N      play the show N times in one process (with --log: the resident memory\n"
            "                  after each)\n"
            "  --help          this text\n"
@@ -148,6 +150,16 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.show.hash = true;
         } else if (arg == "--pacing") {
             out.show.pacing = true;
+        } else if (arg == "--metaballs") {
+            if (!value(v)) return false;
+            if (std::string(v) == "exact") {
+                out.show.metaballs = MetaballChoice::Exact;
+            } else if (std::string(v) == "approx") {
+                out.show.metaballs = MetaballChoice::Approximate;
+            } else {
+                error = std::string("--metaballs takes exact or approx, not \"") + v + "\"";
+                return false;
+            }
         } else {
             error = "unknown option " + arg + " (see ru99 --help)";
             return false;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "show/musickit.h"
+#include "runtime/musickit.h"
 #include "show/show.h"
 #include "video/display.h"
 

@@ -9,9 +9,9 @@
 #include "assets/datafiles.h"
 #include "assets/datafolder.h"
 #include "platform/failure.h"
+#include "runtime/showlog.h"
 #include "show/cmdline.h"
 #include "show/show.h"
-#include "show/showlog.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/process.h"
-#include "show/musickit.h"
+#include "runtime/musickit.h"
 #include "video/output.h"
 
 namespace {

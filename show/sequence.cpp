@@ -19,16 +19,16 @@ namespace {
 
 void PrecalcDesertCentre() { PrecalcDesert(160, 100); }
 
-constexpr ShowPart kOpeningWalk{"opening-walk", PrecalcOpeningWalk, RunOpeningWalk, 254};
-constexpr ShowPart kStills{"stills", PrecalcStills, RunStills, 255};
-constexpr ShowPart kBentTube{"bent-tube", PrecalcBentTube, RunBentTube, 253};
-constexpr ShowPart kSphereBlobs{"sphere-blobs", PrecalcSphereBlobs, RunSphereBlobs, 255};
+constexpr ShowPart kOpeningWalk{"opening-walk", PrecalcOpeningWalk, RunOpeningWalk, kOpeningWalkEndMark};
+constexpr ShowPart kStills{"stills", PrecalcStills, RunStills, kStillsEndMark};
+constexpr ShowPart kBentTube{"bent-tube", PrecalcBentTube, RunBentTube, kBentTubeEndMark};
+constexpr ShowPart kSphereBlobs{"sphere-blobs", PrecalcSphereBlobs, RunSphereBlobs, kSphereBlobsEndMark};
 constexpr ShowPart kFlyScenes{"fly-scenes", PrecalcFlyScenes, RunFlyScenes, -1};
 constexpr ShowPart kCredits{"credits", PrecalcCredits, RunCredits, -1};
-constexpr ShowPart kModelBalls{"model-balls", PrecalcModelBalls, RunModelBalls, 170};
-constexpr ShowPart kDesert{"desert", PrecalcDesertCentre, RunDesert, 240};
-constexpr ShowPart kBouncingBlobs{"bouncing-blobs", PrecalcBouncingBlobs, RunBouncingBlobs, 239};
-constexpr ShowPart kGreetings{"greetings", PrecalcGreets, RunGreets, 238};
+constexpr ShowPart kModelBalls{"model-balls", PrecalcModelBalls, RunModelBalls, kModelBallsEndMark};
+constexpr ShowPart kDesert{"desert", PrecalcDesertCentre, RunDesert, kDesertEndMark};
+constexpr ShowPart kBouncingBlobs{"bouncing-blobs", PrecalcBouncingBlobs, RunBouncingBlobs, kBouncingBlobsEndMark};
+constexpr ShowPart kGreetings{"greetings", PrecalcGreets, RunGreets, kGreetsEndMark};
 constexpr ShowPart kPoemWalk{"poem-walk", PrecalcPoemWalk, RunPoemWalk, -1};
 
 constexpr ShowPart kFirst[] = {kOpeningWalk, kStills,  kBentTube,  kSphereBlobs,

@@ -4,12 +4,7 @@
 #include <span>
 #include <string>
 
-struct ShowPart {
-    const char* name;     // as the timeline table and --log name it
-    void (*precalc)();
-    void (*run)();
-    int endMark;          // the sync mark that ends it, or -1 when it ends on its own time
-};
+#include "runtime/showstate.h"
 
 std::span<const ShowPart> FirstModuleParts();   // played to test.xm, in order
 std::span<const ShowPart> SecondModuleParts();  // played to kx2.xm, in order

@@ -19,21 +19,17 @@
 #include "platform/terminal.h"
 #include "platform/window.h"
 #include "render/driver.h"
+#include "runtime/clock.h"
+#include "runtime/musickit.h"
+#include "runtime/showlog.h"
 #include "screenops/scaledsprite.h"
-#include "show/clock.h"
-#include "show/musickit.h"
 #include "show/record.h"
 #include "show/sequence.h"
-#include "show/showlog.h"
 #include "show/watch.h"
 #include "video/display.h"
 #include "video/output.h"
 
 ShowSettings ShowConfig;
-uint32_t* SecondBuffer = nullptr;
-uint8_t Has3DNow = 0;
-uint32_t ShowRandomState = 1;
-int ShowFrames = 0;
 
 namespace {
 
@@ -139,11 +135,6 @@ void PlayPart(int index) {
 
 }  // namespace
 
-int ShowRandom() {
-    ShowRandomState = ShowRandomState * 1103515245u + 12345u;
-    return static_cast<int>((ShowRandomState >> 16) & 0x7FFF);
-}
-
 int DetectHas3DNow() {
 #if defined(__x86_64__) || defined(__i386__)
     // On x86-64 the CPUID instruction always exists (the flags bit 21 test always passes).
@@ -167,16 +158,9 @@ void BusyDelay() {
     }
 }
 
-void ShowPrint(const char* text) {
-    std::fwrite(text, 1, std::strlen(text), stdout);
-    std::fflush(stdout);
-}
-
-void EndShow(int status) { throw ShowEnd{status}; }
-
 void PrecalcAllParts() {
     LastKey = 0;
-    Has3DNow = DetectHas3DNow() == 1 ? 1 : 0;
+    Has3DNow = UseApproximateMetaballs(DetectHas3DNow() == 1) ? 1 : 0;
     InstallRenderDriver(nullptr);
     ClearTextureTable();  // every show starts with an empty table, as the program's first does
     Driver.open(320, 200, FrameBuffer);
@@ -189,13 +173,14 @@ int RunShow() {
     // exactly as the first.
     ShowRandomState = 1;
     ShowFrames = 0;
+    MetaballVariant = ShowConfig.metaballs;
     ShowClock = 0;
     MusicPosition = 0;
     LastKey = 0;
     lastMark = 0;
     logWanted = ShowLogEnabled;
     SetFramePresentedHook(FramePresented);
-    if (!OpenMusic()) {
+    if (!OpenMusic(FirstModuleParts())) {
         SetTextMode();
         ShowPrint(" Sound system initziation failed \n\r");
         if (!MusicFailureCause().empty()) std::fprintf(stderr, "ru99: %s\n", MusicFailureCause().c_str());
@@ -233,7 +218,7 @@ int RunShow() {
         // One black frame between the modules, shown while the second module loads.
         std::memset(FrameBuffer, 0, kPixels * 4);
         PresentFrame(Display, 0);
-        LoadAndStartSecondModule();
+        LoadAndStartSecondModule(SecondModuleParts());
         for (int i = firstModuleParts; i <= last; ++i) PlayPart(i);
         StopSecondModule();
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct PartTimes {
     std::string name;
     int frames = 0;
     double total = 0, worst = 0;
+    double processor = 0;  // processor time of every thread of the program over the part
 };
 
 struct Bench {
@@ -25,7 +27,11 @@ struct Bench {
     PartTimes current;
     double last = 0;
     double wallStart = -1;
+    double processorStart = 0, partProcessorStart = 0;
 } bench;
+
+// Processor time of the whole program, every thread (the drawing is shared with a worker).
+double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 struct Hashing {
     uint64_t value = 0;
@@ -66,7 +72,11 @@ double MemcpyFrameSeconds() {
 
 void BenchPartStart() {
     bench.last = platform::SteadySeconds();
-    if (bench.wallStart < 0) bench.wallStart = bench.last;
+    bench.partProcessorStart = ProcessorSeconds();
+    if (bench.wallStart < 0) {
+        bench.wallStart = bench.last;
+        bench.processorStart = bench.partProcessorStart;
+    }
     bench.current = PartTimes{};
 }
 
@@ -81,32 +91,40 @@ void BenchFrame() {
 
 void BenchPartEnd(const char* name) {
     bench.current.name = name;
+    bench.current.processor = ProcessorSeconds() - bench.partProcessorStart;
     bench.parts.push_back(bench.current);
 }
 
 void BenchReport(int fps) {
     const double wall = bench.wallStart < 0 ? 0 : platform::SteadySeconds() - bench.wallStart;
+    const double processor = bench.wallStart < 0 ? 0 : ProcessorSeconds() - bench.processorStart;
     const double copy = MemcpyFrameSeconds();
     std::printf("ru99 --bench: headless, %d frames a second of show time, 320 x 200\n", fps);
-    std::printf("%-16s %7s %9s %9s %9s %11s %9s\n", "part", "frames", "mean ms", "worst ms", "fps",
+    // Wall time a frame beside processor time a frame (every thread: with the worker busy it
+    // can exceed the wall time; on a loaded machine the wall time grows, the processor time less).
+    std::printf("%-16s %7s %9s %9s %9s %9s %11s %9s\n", "part", "frames", "mean ms", "cpu ms", "worst ms", "fps",
                 "x memcpy", "x real");
     PartTimes all;
     all.name = "whole run";
-    for (const PartTimes& p : bench.parts) {
+    auto row = [&](const PartTimes& p) {
         const double mean = p.frames ? p.total / p.frames : 0;
-        std::printf("%-16s %7d %9.3f %9.3f %9.1f %11.1f %9.1f\n", p.name.c_str(), p.frames, mean * 1e3,
-                    p.worst * 1e3, mean > 0 ? 1 / mean : 0, mean / copy, mean > 0 ? 1.0 / (mean * fps) : 0);
+        std::printf("%-16s %7d %9.3f %9.3f %9.3f %9.1f %11.1f %9.1f\n", p.name.c_str(), p.frames, mean * 1e3,
+                    p.frames ? p.processor / p.frames * 1e3 : 0, p.worst * 1e3, mean > 0 ? 1 / mean : 0,
+                    mean / copy, mean > 0 ? 1.0 / (mean * fps) : 0);
+    };
+    for (const PartTimes& p : bench.parts) {
+        row(p);
         all.frames += p.frames;
         all.total += p.total;
         all.worst = std::max(all.worst, p.worst);
+        all.processor += p.processor;
     }
-    const double mean = all.frames ? all.total / all.frames : 0;
-    std::printf("%-16s %7d %9.3f %9.3f %9.1f %11.1f %9.1f\n", all.name.c_str(), all.frames, mean * 1e3,
-                all.worst * 1e3, mean > 0 ? 1 / mean : 0, mean / copy, mean > 0 ? 1.0 / (mean * fps) : 0);
+    row(all);
     const double show = static_cast<double>(all.frames) / fps;
     std::printf("memcpy of one frame (256000 bytes): %.4f ms\n", copy * 1e3);
-    std::printf("%.2f s of show in %.2f s (from the first part's start): %.1fx real time\n", show, wall,
-                wall > 0 ? show / wall : 0);
+    std::printf("%.2f s of show in %.2f s wall time, %.2f s processor time (every thread; from the first "
+                "part's start): %.1fx real time\n",
+                show, wall, processor, wall > 0 ? show / wall : 0);
     std::fflush(stdout);
 }
 

@@ -12,8 +12,9 @@ struct ScanPicture;
 void BenchPartStart();
 void BenchFrame();
 void BenchPartEnd(const char* name);
-// Prints the table (per part frames, mean and worst frame time, frames a second, beside a
-// memcpy of one 320 x 200 frame) to standard output.
+// Prints the table (per part frames, mean wall and processor time a frame, worst frame time,
+// frames a second, beside a memcpy of one 320 x 200 frame) and the whole run's wall and
+// processor time to standard output.
 void BenchReport(int fps);
 
 // 64-bit FNV-1a over the picture's size and bytes, folded into the part's running hash.

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 #include "tools/forge/music_render.h"
 #include "tools/forge/music_score.h"
 

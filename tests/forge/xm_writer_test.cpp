@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 
 namespace {
 

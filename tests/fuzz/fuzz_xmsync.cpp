@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XmSyncMap map;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "parts/bent_tube.h"
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 #include "render/driver.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 
@@ -171,19 +171,6 @@ TEST(TubeFade, StartsAt255AndFallsSixtyASecondWithoutClamp) {
     for (const Case& c : {Case{-7, true, 0.5f, 255}, Case{255, false, 0.0125f, 254}, Case{255, false, 1.0f / 60, 253},
                           Case{100, false, 0.01f, 99}, Case{2, false, 0.1f, -4}, Case{-4, false, 0.1f, -10}})
         EXPECT_EQ(NextTubeFade(c.fade, c.first, c.dt), c.expected) << c.fade << " " << c.dt;
-}
-
-TEST(TubeOverlay, NonZeroPixelsReplaceAndZeroIsTransparent) {
-    std::vector<uint32_t> overlay(320 * 200, 0), picture(320 * 200, 0x123456);
-    overlay[0] = 0x00FF0000;
-    overlay[63999] = 1;
-    overlay[1000] = 0xFF000000;  // only the fourth byte set: still not zero
-    OverlayPicture(overlay.data(), picture.data());
-    EXPECT_EQ(picture[0], 0x00FF0000u);
-    EXPECT_EQ(picture[63999], 1u);
-    EXPECT_EQ(picture[1000], 0xFF000000u);
-    EXPECT_EQ(picture[1], 0x123456u);
-    EXPECT_EQ(picture[32000], 0x123456u);
 }
 
 // Drawn additively through the view clip: seen from inside, the straight tube covers the

@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "tests/parts/forged_frame_test.h"
 #include "assets/archive.h"
-#include "assets/image.h"
 #include "assets/datafiles.h"
-#include "parts/blob_layer.h"
+#include "assets/image.h"
 #include "parts/bouncing_blobs.h"
+#include "parts/metaball_common.h"
 #include "render/driver.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/scaledsprite.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "tests/parts/forged_frame_test.h"
 #include "video/display.h"
 
 namespace {

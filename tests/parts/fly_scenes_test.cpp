@@ -4,8 +4,8 @@
 
 #include "parts/fly_scenes.h"
 #include "parts/scene_frames.h"
+#include "runtime/showstate.h"
 #include "scene/scene.h"
-#include "show/show.h"
 
 namespace {
 

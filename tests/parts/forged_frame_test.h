@@ -11,9 +11,9 @@
 #include "assets/archive.h"
 #include "assets/datafiles.h"
 #include "render/driver.h"
+#include "runtime/showstate.h"
 #include "screenops/blur.h"
 #include "screenops/scaledsprite.h"
-#include "show/show.h"
 #include "video/display.h"
 
 class ForgedFrameTest : public ::testing::Test {

@@ -7,15 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "tests/parts/forged_frame_test.h"
 #include "assets/archive.h"
 #include "assets/datafiles.h"
 #include "assets/image.h"
 #include "parts/greets.h"
 #include "render/driver.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/pixels.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "tests/parts/forged_frame_test.h"
 #include "video/display.h"
 
 namespace {

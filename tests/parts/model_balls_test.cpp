@@ -17,7 +17,7 @@
 #include "parts/model_balls.h"
 #include "platform/failure.h"
 #include "render/driver.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

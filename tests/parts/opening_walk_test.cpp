@@ -4,7 +4,7 @@
 
 #include "parts/opening_walk.h"
 #include "parts/scene_frames.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

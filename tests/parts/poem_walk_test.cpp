@@ -28,7 +28,7 @@ TEST(PoemCaption, FadesOverFiveSeconds) {
         int32_t weight;
     };
     for (const Case& c : {Case{0, 0}, Case{0.019, 0}, Case{0.02, 1}, Case{1, 51}, Case{2.5, 127}, Case{4.99, 254},
-                          Case{5, 255}})
+                          Case{5, 255}, Case{5.02, 255}, Case{5.5, 255}, Case{60, 255}})
         EXPECT_EQ(CaptionFadeWeight(c.elapsed), c.weight) << c.elapsed;
 
     // The first fade frame shows the caption at 255/256 of its brightness, the last ones nearly black.
@@ -36,6 +36,9 @@ TEST(PoemCaption, FadesOverFiveSeconds) {
     CrossFade(uint32_t(CaptionFadeWeight(0)), black.data(), caption.data(), out.data());
     EXPECT_EQ(out[0], 0x00FEFEFEu);
     CrossFade(uint32_t(CaptionFadeWeight(4.99)), black.data(), caption.data(), out.data());
+    EXPECT_EQ(out[0], 0u);
+    // A last frame after 256/51 s (a 50 Hz display) stays black: the caption does not flash back.
+    CrossFade(uint32_t(CaptionFadeWeight(5.02)), black.data(), caption.data(), out.data());
     EXPECT_EQ(out[0], 0u);
 }
 

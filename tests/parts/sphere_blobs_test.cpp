@@ -11,18 +11,18 @@
 #include <memory>
 #include <vector>
 
-#include "tests/parts/forged_frame_test.h"
 #include "assets/archive.h"
 #include "assets/datafiles.h"
 #include "assets/image.h"
-#include "parts/ball_field.h"
-#include "parts/blob_layer.h"
+#include "parts/add_balls.h"
+#include "parts/metaball_common.h"
 #include "parts/sphere_blobs.h"
 #include "parts/sphere_grid.h"
 #include "render/driver.h"
+#include "runtime/clock.h"
+#include "runtime/showstate.h"
 #include "screenops/blur.h"
-#include "show/clock.h"
-#include "show/show.h"
+#include "tests/parts/forged_frame_test.h"
 #include "video/display.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "parts/sphere_grid.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "parts/stills.h"
-#include "parts/tube_grid.h"
-#include "show/show.h"
+#include "parts/tube_tunnel_grid.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -267,6 +267,39 @@ TEST_P(RasterModes, ColourModesClampEachChannel) {
     }
 }
 
+// The per-pixel colour step is taken from the 32-bit difference of the row's end words. Taken
+// in 16-bit words, a difference above 32767 (red 255 at one end, a little below 0 at the other,
+// as on the lowest rows of this near-full-height Gouraud triangle) wraps negative and turns
+// row 197 black; with the 32-bit step it runs from dark on the left to red on the right.
+TEST_P(RasterModes, GouraudStepOverAFullChannelRangeKeepsItsSign) {
+    Canvas c;
+    c.job.mode = 6;
+    c.job.count = 3;
+    const uint32_t x[3] = {0xa8000, 0xa8000, 0x12c0000}, y[3] = {0x8000, 0xc51eb8, 0xc51eb8};
+    const int32_t red[3] = {0xff0000, 0, 0xff0000};
+    for (int i = 0; i < 3; ++i) {
+        c.job.x[i] = x[i], c.job.y[i] = y[i], c.job.depth[i] = 1000;
+        c.job.red[i] = red[i], c.job.green[i] = 0, c.job.blue[i] = 0;
+    }
+    draw(c.job);
+    const struct { int row, width; } rows[] = {{100, 140}, {196, 280}, {197, 280}};
+    for (const auto [row, width] : rows) {
+        uint32_t previous = 0;
+        int drawn = 0;
+        for (int column = 0; column < 320; ++column) {
+            const uint32_t pixel = c.at(column, row);
+            if (pixel == 0 && drawn == 0) continue;
+            if (pixel == 0) break;  // past the right edge
+            ++drawn;
+            EXPECT_EQ(pixel & 0xFF00FFFFu, 0u) << "row " << row << " column " << column;  // only red
+            EXPECT_GE(pixel, previous) << "row " << row << " column " << column;        // never darker
+            previous = pixel;
+        }
+        EXPECT_GE(drawn, width) << "row " << row;  // lit pixels (the darkest left ones are 0)
+        EXPECT_GE(previous >> 16, 0xF0u) << "row " << row << ": red at the right end";
+    }
+}
+
 // Texel column u in blue, so the picture shows which column each pixel took.
 uint32_t ColumnTexel(int u, int v) { return uint32_t(u) | uint32_t(v) << 8; }
 

@@ -8,7 +8,8 @@
 
 #include "assets/datafiles.h"
 #include "platform/audio.h"
-#include "show/musickit.h"
+#include "runtime/musickit.h"
+#include "show/sequence.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(AudioStall, TheClockGoesOnWhenTheDeviceStops) {
     SetDataFolder(RU99_TEST_DATA_DIR);
     MusicConfig = MusicSettings{};
     MusicConfig.audio = "default";
-    ASSERT_TRUE(OpenMusic()) << MusicFailureCause();
+    ASSERT_TRUE(OpenMusic(FirstModuleParts())) << MusicFailureCause();
     StartFirstModule();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double before = KitSeconds();

@@ -144,3 +144,16 @@ TEST(Pixels, PublicCallsUseAWorkingPath) {
 }
 
 }  // namespace
+
+TEST(Overlay, NonZeroPixelsReplaceAndZeroIsTransparent) {
+    std::vector<uint32_t> overlay(320 * 200, 0), picture(320 * 200, 0x123456);
+    overlay[0] = 0x00FF0000;
+    overlay[63999] = 1;
+    overlay[1000] = 0xFF000000;  // only the fourth byte set: still not zero
+    OverlayNonZero(overlay.data(), picture.data());
+    EXPECT_EQ(picture[0], 0x00FF0000u);
+    EXPECT_EQ(picture[63999], 1u);
+    EXPECT_EQ(picture[1000], 0xFF000000u);
+    EXPECT_EQ(picture[1], 0x123456u);
+    EXPECT_EQ(picture[32000], 0x123456u);
+}

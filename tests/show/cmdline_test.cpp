@@ -75,6 +75,24 @@ TEST(CommandLine, AnUnknownPartNamesTheValidOnes) {
     EXPECT_NE(error.find("11 poem-walk"), std::string::npos) << error;
 }
 
+TEST(CommandLine, ChoosesTheMetaballVariant) {
+    const struct {
+        std::vector<const char*> args;
+        MetaballChoice choice;
+    } cases[] = {
+        {{}, MetaballChoice::ByProcessor},
+        {{"--metaballs", "exact"}, MetaballChoice::Exact},
+        {{"--metaballs", "approx"}, MetaballChoice::Approximate},
+        {{"--metaballs", "approx", "--metaballs", "exact"}, MetaballChoice::Exact},
+    };
+    for (const auto& c : cases) {
+        CommandLine cmd;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, cmd, error)) << error;
+        EXPECT_EQ(cmd.show.metaballs, c.choice) << c.args.size();
+    }
+}
+
 TEST(CommandLine, RefusesBadOptionsWithAReason) {
     const std::vector<std::vector<const char*>> cases = {
         {"--mode", "0"}, {"--mode", "14"}, {"--mode", "x"}, {"--mode"},   {"--fps", "0"},
@@ -83,7 +101,7 @@ TEST(CommandLine, RefusesBadOptionsWithAReason) {
         {"--start", "desert", "--end", "stills"}, {"--record", ""}, {"--record"},
         {"--record-size", "1280"}, {"--record-size", "1281x960"}, {"--record-size", "8x8"},
         {"--record-size", "x960"}, {"--bench", "--record", "a.mp4"}, {"--repeat", "0"}, {"--repeat"},
-        {"--repeat", "2", "--record", "a.mp4"},
+        {"--repeat", "2", "--record", "a.mp4"}, {"--metaballs", "fast"}, {"--metaballs", ""}, {"--metaballs"},
     };
     for (const auto& args : cases) {
         CommandLine cmd;

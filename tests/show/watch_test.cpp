@@ -87,6 +87,32 @@ TEST(StartAtAPart, AtSixtyFramesASecondThePicturesAreTheShows) {
     EXPECT_EQ(direct.out, LogFrom(whole.out, "stills"));
 }
 
+// --metaballs reaches every metaball part: the twin-texture layer over the bent tube and the
+// blobs in the sphere draw other pictures with the approximate variant, the parts before them
+// the same ones. At 5 frames a second to keep it short.
+TEST(MetaballOption, ChangesThePicturesOfTheMetaballPartsOnly) {
+    const std::vector<std::string> common = {"--headless", "--fps", "5", "--log", "--hash",
+                                             "--end", "sphere-blobs", "--data", kData};
+    std::string hashes[2];
+    for (int approx = 0; approx < 2; ++approx) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--metaballs", approx ? "approx" : "exact"});
+        ProgramRun run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        hashes[approx] = run.out;
+    }
+    auto hashOf = [](const std::string& out, const std::string& part) {
+        std::smatch m;
+        if (!std::regex_search(out, m, std::regex(": part " + part + R"( pictures \d+ hash (\w+))"))) return std::string();
+        return m[1].str();
+    };
+    for (const char* part : {"opening-walk", "stills", "bent-tube", "sphere-blobs"}) {
+        const bool metaballs = std::string(part) == "bent-tube" || std::string(part) == "sphere-blobs";
+        ASSERT_NE(hashOf(hashes[0], part), "") << part;
+        EXPECT_EQ(hashOf(hashes[0], part) == hashOf(hashes[1], part), !metaballs) << part;
+    }
+}
+
 TEST(StartAtAPart, AnUnknownPartListsTheValidNames) {
     for (const char* name : {"nosuch", "0", "12"}) {
         ProgramRun run = RunProgram({"--headless", "--start", name, "--data", kData});
@@ -104,8 +130,15 @@ TEST(Bench, PrintsEveryPartPlayedBesideMemcpy) {
     for (const char* line : {"opening-walk ", "stills ", "whole run ", "memcpy of one frame", "x real time"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     EXPECT_EQ(run.out.find("bent-tube"), std::string::npos) << run.out;
-    // "opening-walk   174   mean worst fps ...": 17.3 s at 10 frames a second.
-    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nopening-walk\s+174\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+)"))) << run.out;
+    // "opening-walk   174   mean cpu worst fps ...": 17.3 s at 10 frames a second.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nopening-walk\s+174\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+)")))
+        << run.out;
+    // The whole run's processor time beside its wall time, both taken.
+    std::smatch times;
+    ASSERT_TRUE(std::regex_search(run.out, times, std::regex(R"(in ([0-9.]+) s wall time, ([0-9.]+) s processor time)")))
+        << run.out;
+    EXPECT_GT(std::stod(times[1]), 0.0);
+    EXPECT_GT(std::stod(times[2]), 0.0);
 }
 
 bool HaveFfmpeg() {

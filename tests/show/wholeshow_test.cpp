@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "program.h"
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 #include "tools/forge/timeline.h"
 
 namespace {

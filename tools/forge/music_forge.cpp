@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 #include "tools/forge/music_score.h"
 #include "tools/forge/xm_writer.h"
 

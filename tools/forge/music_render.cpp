@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 
 bool RenderModule(const std::vector<uint8_t>& bytes, int rate, RenderedModule& out, std::string& error) {
     out = RenderedModule{};

@@ -3,8 +3,8 @@
 // two-joint inverse kinematics in the figure's side plane.
 //
 // The renderer starts a point that the first bone does not reach at its rest position and
-// adds the other bones' shares on top (kept from the original), so the first bone is a still
-// root that reaches every point with a weight too small to see.
+// adds the other bones' shares on top, so the first bone is a still root that reaches every
+// point with a weight too small to see.
 #pragma once
 
 #include <string>

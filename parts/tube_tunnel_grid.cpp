@@ -2,13 +2,13 @@
 // Each formula is evaluated in extended precision (as the x87 did) and stored as a float where
 // the show keeps a single-precision variable. Every corner point is cast on its own, so the
 // rows of a grid are shared between two threads.
-#include "parts/tube_grid.h"
+#include "parts/tube_tunnel_grid.h"
 
 #include <cmath>
 
 #include "render/fixedpoint.h"
 #include "render/parallel.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

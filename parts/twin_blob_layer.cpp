@@ -1,12 +1,12 @@
 // The twin-texture metaball layer: field, triangles, back faces, blend weights and projection.
-#include "parts/twin_blobs.h"
+#include "parts/twin_blob_layer.h"
 
 #include <cmath>
 
 #include "render/clip.h"
 #include "render/driver.h"
 #include "render/fixedpoint.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The sound setup screen's pages and keys.
-#include "show/setupscreen.h"
+#include "runtime/setupscreen.h"
 
 #include <algorithm>
 

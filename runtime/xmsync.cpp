@@ -1,5 +1,5 @@
 // XM header and pattern reader for sync commands.
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Shared steps of the metaball parts: field reset, variant choice, view transform, projection.
-#include "parts/blob_layer.h"
+#include "parts/metaball_common.h"
 
 #include "render/driver.h"
 #include "render/fixedpoint.h"
-#include "screenops/pixels.h"
 
 namespace {
 using X = X87Float;
@@ -70,9 +69,4 @@ void DrawEnvironmentBlobs(const FieldTriangle* triangles, int count, const Matri
         if (ClipBlob(list) < 3) continue;
         ProjectAndDraw(list, job, cx);
     }
-}
-
-void OverlayNonZero(const uint32_t* overlay, uint32_t* picture) {
-    for (size_t i = 0; i < PicturePixels; ++i)
-        if (overlay[i] != 0) picture[i] = overlay[i];
 }

@@ -1,5 +1,5 @@
 // The sound setup screen's keys and pages.
-#include "show/setupscreen.h"
+#include "runtime/setupscreen.h"
 
 #include <gtest/gtest.h>
 

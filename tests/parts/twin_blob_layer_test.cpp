@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "parts/twin_blobs.h"
+#include "parts/twin_blob_layer.h"
 #include "render/driver.h"
-#include "show/show.h"
+#include "runtime/showstate.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The music kit on libxmp and the platform's audio device.
-#include "show/musickit.h"
+#include "runtime/musickit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,11 +13,9 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "show/clock.h"
-#include "show/moduleplayer.h"
-#include "show/sequence.h"
-#include "show/setupscreen.h"
-#include "show/show.h"
+#include "runtime/clock.h"
+#include "runtime/moduleplayer.h"
+#include "runtime/setupscreen.h"
 #include "video/display.h"
 
 MusicSettings MusicConfig;
@@ -269,11 +267,11 @@ bool OpenOutput() {
 
 }  // namespace
 
-bool OpenMusic() {
+bool OpenMusic(std::span<const ShowPart> firstModuleParts) {
     kit.failureStatus = 1;
     kit.failureCause.clear();
     if (!OpenOutput()) return false;
-    if (const char* line = LoadModule("test.xm", FirstModuleParts())) {
+    if (const char* line = LoadModule("test.xm", firstModuleParts)) {
         ShowPrint(line);
         return false;
     }
@@ -295,8 +293,8 @@ void StopFirstModule() {
     StopModule();
 }
 
-void LoadAndStartSecondModule() {
-    if (const char* line = LoadModule("kx2.xm", SecondModuleParts())) {
+void LoadAndStartSecondModule(std::span<const ShowPart> parts) {
+    if (const char* line = LoadModule("kx2.xm", parts)) {
         SetTextMode();
         ShowPrint(line);
         std::fprintf(stderr, "ru99: %s\n", kit.failureCause.c_str());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 
 class ModulePlayer {
 public:

@@ -74,6 +74,3 @@ void ProjectAndDraw(const ClipList<BlobVertex>& list, PolygonJob& job, int cx);
 inline constexpr float kEnvironmentScale = 58388608;
 void DrawEnvironmentBlobs(const FieldTriangle* triangles, int count, const Matrix3& m, float distance, int cx,
                           PolygonJob& job);
-
-// Every non-zero pixel of the overlay replaces the picture's pixel (one 320 x 200 picture).
-void OverlayNonZero(const uint32_t* overlay, uint32_t* picture);

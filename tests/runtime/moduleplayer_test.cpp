@@ -1,5 +1,5 @@
 // The module player: when sync marks take effect, and that marks do not change the sound.
-#include "show/moduleplayer.h"
+#include "runtime/moduleplayer.h"
 
 #include <gtest/gtest.h>
 #include <xmp.h>

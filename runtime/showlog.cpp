@@ -1,11 +1,11 @@
 // The show's log lines: "[  12.345 s  frame   741] test.xm: part stills start".
-#include "show/showlog.h"
+#include "runtime/showlog.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "show/musickit.h"
-#include "show/show.h"
+#include "runtime/musickit.h"
+#include "runtime/showstate.h"
 
 bool ShowLogEnabled = false;
 

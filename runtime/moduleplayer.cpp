@@ -1,5 +1,5 @@
 // libxmp behind the show's music kit.
-#include "show/moduleplayer.h"
+#include "runtime/moduleplayer.h"
 
 #include <xmp.h>
 

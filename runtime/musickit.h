@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "runtime/showstate.h"
 
 struct MusicSettings {
     std::string audio;       // device name, "default" or "none"; empty = ask (setup screen)
@@ -13,13 +16,14 @@ struct MusicSettings {
 };
 extern MusicSettings MusicConfig;
 
-// The setup screen, then "test.xm" loaded. False after printing the failing step's line.
-bool OpenMusic();
+// The setup screen, then "test.xm" loaded and checked for the end marks of the parts played to
+// it. False after printing the failing step's line.
+bool OpenMusic(std::span<const ShowPart> firstModuleParts);
 int MusicFailureStatus();    // after OpenMusic failed: 0 if the user quit, 1 for a real failure
 const std::string& MusicFailureCause();  // ... and the cause, for a line after text mode
 void StartFirstModule();
 void StopFirstModule();      // only while the first module plays
-void LoadAndStartSecondModule();
+void LoadAndStartSecondModule(std::span<const ShowPart> parts);  // checked as OpenMusic does
 void StopSecondModule();
 // 1/65536 s since the playing module started (the sound's output time).
 int32_t KitTimerNow();

@@ -1,10 +1,9 @@
 // The frame clock and the Escape path.
-#include "show/clock.h"
+#include "runtime/clock.h"
 
 #include "platform/keyboard.h"
-#include "show/musickit.h"
-#include "show/show.h"
-#include "show/showlog.h"
+#include "runtime/musickit.h"
+#include "runtime/showlog.h"
 #include "video/display.h"
 
 double ShowClock = 0.0;
@@ -23,8 +22,8 @@ int FrameTick() {
     if (!platform::KeyWaiting()) return 0;
     LastKey = platform::ReadKey();
     if (LastKey != platform::kKeyEscape) return LastKey;
-    // Escape: the original also ran the command "50" through the shell named by COMSPEC here.
-    // Running a program named by the environment is not done; the rest of the exit is kept.
+    // Escape: the music stops, the screen returns to text and the exit line is printed. Nothing
+    // else runs on the way out: no command, and no shell named by the environment.
     StopFirstModule();
     SetTextMode();
     ShowPrint(" FATAL ERROR USER EXIT !!!!!!!!! \n\r");

@@ -1,5 +1,5 @@
 // The XM sync reader: which commands count as marks, and modules it must refuse.
-#include "show/xmsync.h"
+#include "runtime/xmsync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Several metaballs added in one pass: scalar loops and AVX2 paths with AddBall's exact results.
-#include "parts/ball_field.h"
+#include "parts/add_balls.h"
 
 #include <algorithm>
 #include <cmath>
