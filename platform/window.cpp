@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/libmessages.h"
 
 namespace platform {
 namespace {
@@ -89,16 +90,23 @@ bool DriverNamedByUser(std::string_view driver) {
 
 bool DisplayAvailable(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals end the program, see InitAudio
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // The display back-ends SDL tries print their own complaints (Wayland without
+        // XDG_RUNTIME_DIR, for one): the line below says it for them.
+        LibraryMessages messages;
+        const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        messages.End();
+        if (!ok) {
+            error = SDL_GetError();
+            return false;
+        }
     }
     // Without a display SDL falls back to drivers that show nothing: a window nobody sees is
     // no window. They are used only when the environment asks for them by name.
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string_view name = driver ? driver : "";
     if ((name == "offscreen" || name == "dummy") && !DriverNamedByUser(name)) {
-        error = "no display found (SDL found only its \"" + std::string(name) + "\" driver)";
+        error = "SDL finds only its \"" + std::string(name) + "\" driver, which shows nothing";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
