@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (cmd.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
     if (cmd.version) {
