@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "platform/libmessages.h"
+
 namespace platform {
 namespace {
 
@@ -15,13 +17,22 @@ void Callback(void*, Uint8* stream, int len) {
     pullFn(pullUser, reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
+// SDL's sound start-up with the back-end libraries' own lines kept off the terminal.
+bool InitQuietly() {
+    LibraryMessages messages;
+    const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    messages.End();
+    SilenceAlsa();
+    return ok;
+}
+
 bool InitAudio(const char* driver) {
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
     // SIGINT and SIGTERM end the program as signals do, not as a quit event the show would
     // take for the user's Escape.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return InitQuietly();
 }
 
 bool OpenOn(const char* name, int rate, std::string& error) {
@@ -31,9 +42,12 @@ bool OpenOn(const char* name, int rate, std::string& error) {
     want.channels = 2;
     want.samples = 1024;
     want.callback = Callback;
+    LibraryMessages messages;
     device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    const std::string said = messages.End();
     if (device == 0) {
         error = SDL_GetError();
+        if (!said.empty()) error += " (" + said + ")";
         return false;
     }
     bufferFrames = have.samples;
@@ -45,7 +59,7 @@ bool OpenOn(const char* name, int rate, std::string& error) {
 std::vector<std::string> AudioDeviceNames() {
     std::vector<std::string> names;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && !InitQuietly()) return names;
     int n = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < n; ++i)
         if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
@@ -60,8 +74,10 @@ bool AudioOpen(const std::string& name, int rate, AudioPull pull, void* user, st
     if (!SDL_WasInit(SDL_INIT_AUDIO) && !InitAudio(nullptr)) error = SDL_GetError();
     if (SDL_WasInit(SDL_INIT_AUDIO) && OpenOn(name.empty() ? nullptr : name.c_str(), rate, error))
         return true;
-    // No working device: a silent one that still runs the callback in real time keeps the
-    // show in step with its music.
+    // A device the user named that does not open is a failure, not a silent show.
+    if (!name.empty()) return false;
+    // No working default device: a silent one that still runs the callback in real time keeps
+    // the show in step with its music.
     std::string first = error;
     if (InitAudio("dummy") && OpenOn(nullptr, rate, error)) {
         note = "no sound device works (" + first + "); playing silently";

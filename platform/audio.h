@@ -13,8 +13,9 @@ using AudioPull = void (*)(void* user, int16_t* out, int frames);
 
 std::vector<std::string> AudioDeviceNames();  // the output devices the system reports
 
-// Opens a device by name ("" = the system default) at `rate` Hz, paused. When no real device
-// works, falls back to a silent device that keeps time, and says so in `note`.
+// Opens a device by name ("" = the system default) at `rate` Hz, paused. When the default
+// device does not work, falls back to a silent device that keeps time, and says so in `note`;
+// a named device that does not open is a failure.
 bool AudioOpen(const std::string& device, int rate, AudioPull pull, void* user,
                std::string& error, std::string& note);
 void AudioResume();

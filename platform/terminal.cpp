@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 bool active = false;
-bool onOwnScreen = false;  // the alternate screen with the menus is showing
+volatile sig_atomic_t onOwnScreen = false;  // the alternate screen with the menus is showing
 termios saved{};
 struct sigaction previous[3];
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -25,8 +25,10 @@ constexpr char kRestore[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 // A signal while the terminal is raw: put it back as it was, then end as the signal would.
 void RestoreOnSignal(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    ssize_t ignored = write(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
-    (void)ignored;
+    if (onOwnScreen) {  // the user's own screen is left as it is when the menus are not showing
+        ssize_t ignored = write(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
+        (void)ignored;
+    }
     for (int i = 0; i < 3; ++i)
         if (kSignals[i] == signal) sigaction(signal, &previous[i], nullptr);
     raise(signal);
@@ -105,9 +107,18 @@ bool TerminalFits(int columns, int rows) {
     return ws.ws_col >= columns && ws.ws_row >= rows;
 }
 
-void TerminalBegin() {
-    if (active || !TerminalInteractive()) return;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+namespace {
+
+// Standard input is a terminal and this process is in its foreground: reading keys from it and
+// changing its settings neither stops the process nor takes input meant for another job.
+bool TerminalOwned() {
+    return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Raw keys: no line editing, no echo; Ctrl+C still sends SIGINT.
+bool BeginRawKeys() {
+    if (active) return true;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
     termios raw = saved;
     raw.c_lflag &= ~(ICANON | ECHO);
     raw.c_iflag &= ~(ICRNL | IXON);
@@ -119,9 +130,22 @@ void TerminalBegin() {
     action.sa_handler = RestoreOnSignal;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
+    AddInputPump(TerminalPump);
+    return true;
+}
+
+}  // namespace
+
+void TerminalReadKeys() {
+    if (TerminalOwned()) BeginRawKeys();
+}
+
+// The menus need the terminal: started in the background, the shell's job control stops the
+// program here until it is brought to the foreground.
+void TerminalBegin() {
+    if (!TerminalInteractive() || onOwnScreen || !BeginRawKeys()) return;
     WriteAll("\x1b[?1049h\x1b[?25l\x1b[2J");
     onOwnScreen = true;
-    AddInputPump(TerminalPump);
 }
 
 void TerminalShow(const TextScreen& screen) {

@@ -4,9 +4,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/libmessages.h"
 
 namespace platform {
 namespace {
@@ -64,15 +68,54 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     if (sym >= 32 && sym < 127 && !(key.keysym.mod & KMOD_CTRL)) PushKey(static_cast<uint8_t>(sym));
 }
 
+// True when SDL_VIDEODRIVER names the driver (it may list several, separated by commas).
+bool DriverNamedByUser(std::string_view driver) {
+    const char* list = std::getenv("SDL_VIDEODRIVER");
+    if (!list) return false;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        if (name.size() == driver.size() &&
+            std::equal(name.begin(), name.end(), driver.begin(),
+                       [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); }))
+            return true;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 }  // namespace
+
+bool DisplayAvailable(std::string& error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals end the program, see InitAudio
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // The display back-ends SDL tries print their own complaints (Wayland without
+        // XDG_RUNTIME_DIR, for one): the line below says it for them.
+        LibraryMessages messages;
+        const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        messages.End();
+        if (!ok) {
+            error = SDL_GetError();
+            return false;
+        }
+    }
+    // Without a display SDL falls back to drivers that show nothing: a window nobody sees is
+    // no window. They are used only when the environment asks for them by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    if ((name == "offscreen" || name == "dummy") && !DriverNamedByUser(name)) {
+        error = "SDL finds only its \"" + std::string(name) + "\" driver, which shows nothing";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
 
 bool OpenWindow(const std::string& title, bool wantFullscreen, std::string& error) {
     if (window) return true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals end the program, see InitAudio
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
+    if (!DisplayAvailable(error)) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     Uint32 flags = SDL_WINDOW_RESIZABLE | (wantFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

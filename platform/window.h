@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// Brings up SDL's video on a real display; false with the reason when there is none. SDL's
+// "offscreen" and "dummy" drivers count only when SDL_VIDEODRIVER names them.
+bool DisplayAvailable(std::string& error);
 // Opens the window (or keeps the open one); false with the reason when there is no display.
 bool OpenWindow(const std::string& title, bool fullscreen, std::string& error);
 void CloseWindow();  // safe when none is open

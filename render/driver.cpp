@@ -3,6 +3,7 @@
 // polygons of scene objects.
 #include "render/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -58,6 +59,63 @@ bool FacesAway(const PolygonJob& job) {
     const double ax = int32_t(job.x[1] - job.x[0]), ay = int32_t(job.y[1] - job.y[0]);
     const double bx = int32_t(job.x[2] - job.x[0]), by = int32_t(job.y[2] - job.y[0]);
     return ax * by - ay * bx < 0;
+}
+
+// Where a polygon's corners lie against the four view planes, with the dot products formed
+// exactly as ClipToView forms them.
+enum class ViewSide {
+    Outside,   // every corner outside one plane by a margin: the clipper surely drops it
+    Inside,    // every corner inside every plane: the clipper would leave it as it is
+    Crossing,  // neither: the clipper decides
+};
+
+// The margin covers what the clipper's cut corners can differ from the exact cuts: each is a
+// blend of two corners rounded to single precision, so its dot product with a later plane
+// errs by a few units in the last place of the polygon's largest coordinates, far below 1e-5
+// of them. A polygon rejected here would have been dropped by the clipper.
+ViewSide SideOfView(const std::vector<MeshPoint>& points, const std::vector<uint16_t>& corners) {
+    const ViewPlaneNormals normals = MakeViewPlaneNormals(View.sinA1, View.cosA1, View.sinA2, View.cosA2);
+    double size = 0;
+    for (uint16_t index : corners) {
+        const Vec3& p = points[index].transformedPosition;
+        size = std::max(size, double(std::fabs(p.x)) + std::fabs(p.y) + std::fabs(p.z));
+    }
+    const double margin = 1e-5 * size;
+    bool inside = true;
+    for (const auto& n : normals.n) {
+        bool outside = true;
+        for (uint16_t index : corners) {
+            const Vec3& p = points[index].transformedPosition;
+            const float x = p.x, y = -p.y, z = p.z;  // the clip vertex's position
+            const double d = n[0] * x + n[1] * y + n[2] * z;
+            inside &= d >= 0;
+            outside &= d < -margin;
+        }
+        if (outside) return ViewSide::Outside;
+    }
+    return inside ? ViewSide::Inside : ViewSide::Crossing;
+}
+
+// For a polygon the clipper leaves whole (ViewSide::Inside): true only when FacesAway is sure
+// to drop it. The first three corners are projected in double precision without truncation;
+// the driver's projected corners differ from these by less than one unit (the truncation, and
+// the rounding of either precision) in each coordinate, so its cross product differs by less
+// than twice the sum of the edge lengths plus 8 (its integer product is exact in double).
+bool SurelyFacesAway(const std::vector<MeshPoint>& points, const std::vector<uint16_t>& corners) {
+    double px[3], py[3];
+    const double scale = double(DriverState.focalScale) * 65536;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3& p = points[corners[size_t(i)]].transformedPosition;
+        if (!(p.z > 0)) return false;
+        px[i] = double(p.x) * scale / double(p.z);
+        py[i] = double(-p.y) * scale / double(p.z);
+    }
+    const double ax = px[1] - px[0], ay = py[1] - py[0];
+    const double bx = px[2] - px[0], by = py[2] - py[0];
+    const double cross = ax * by - ay * bx;
+    const double slack = 2.01 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by)) + 10 +
+                         1e-9 * (std::fabs(ax * by) + std::fabs(ay * bx));
+    return cross < -slack;
 }
 
 void DrawPoint(const MeshPoint& point) {
@@ -205,6 +263,14 @@ void DefaultDrawPolygon(const SceneObject& object, const MeshPolygon& polygon, R
     const uint32_t* texels = TexturePixels(texture);
     if (mode != RASTER_COLOUR && !texels) return;  // a handle no texture was loaded for
 
+    // Polygons that cannot be drawn are rejected before the clip list is built: wholly outside
+    // one view plane, or (left whole by the clipper) surely facing away.
+    if (n > kMaxClipVertices) return;  // more corners than a clip list holds: never drawn
+    const ViewSide side = SideOfView(points, polygon.vertices);
+    if (side == ViewSide::Outside) return;
+    const bool culled = !(flags & POLY_DOUBLE_SIDED);
+    if (side == ViewSide::Inside && culled && SurelyFacesAway(points, polygon.vertices)) return;
+
     ClipList<ClipVertex> list;
     list.count = n;
     for (int i = 0; i < n; ++i) {
@@ -220,12 +286,15 @@ void DefaultDrawPolygon(const SceneObject& object, const MeshPolygon& polygon, R
         }
         c.red = float(p.lit[0]), c.green = float(p.lit[1]), c.blue = float(p.lit[2]);
     }
-    const int clipped = ClipToView(View, list);
+    // Every corner inside every plane: the clipper would return the list unchanged.
+    const int clipped = side == ViewSide::Inside ? n : ClipToView(View, list);
     if (clipped < 3 || clipped > kMaxJobVertices) return;
 
+    // The first three corners decide the facing; the others are projected only when it is drawn.
     PolygonJob& job = DriverState.job;
-    for (int i = 0; i < clipped; ++i) Project(list.vertex[i], job, i);
-    if (!(flags & POLY_DOUBLE_SIDED) && FacesAway(job)) return;
+    for (int i = 0; i < 3; ++i) Project(list.vertex[i], job, i);
+    if (culled && FacesAway(job)) return;
+    for (int i = 3; i < clipped; ++i) Project(list.vertex[i], job, i);
     job.count = clipped;
     job.mode = mode;
     job.texture = texels;

@@ -5,9 +5,13 @@
 
 #include <functional>
 
-// Runs work(begin, end) over [0, count): the lower half on the caller, the upper half on the
-// worker (or on the caller too, when the worker has not started it by the time the lower half
-// is done), returning when both are done. Runs everything on the caller when the machine has
-// one processor, the build has no threads, or count is below 2. Not reentrant: work must not
-// call ParallelFor, and only one thread calls it.
+// Runs work(begin, end) over [0, count) in consecutive ranges that the caller and the worker
+// claim one at a time, returning when all are done. The worker
+// sleeps between calls and is woken for each; whatever it has not taken by the time the caller
+// is through, the caller runs itself. Runs everything on the caller when the process may use
+// only one processor, RU99_THREADS=1 is set, the build has no threads, or count is below 2.
+// Not reentrant: work must not call ParallelFor, and only one thread calls it.
 void ParallelFor(int count, const std::function<void(int begin, int end)>& work);
+
+// The threads ParallelFor uses: 1 or 2.
+int ParallelThreads();

@@ -30,9 +30,27 @@ bool ParsePart(const std::string& option, const char* text, int& index, std::str
     return false;
 }
 
+// The comma-separated list broken into lines of at most `width` characters, the lines after
+// the first indented by `indent` blanks.
+std::string WrapList(const std::string& list, size_t indent, size_t width) {
+    std::string out, line;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t comma = list.find(", ", start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma + 1 - start);
+        start = comma == std::string::npos ? list.size() : comma + 2;
+        if (!line.empty() && indent + line.size() + 1 + item.size() > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + item;
+    }
+    return out + line;
+}
+
 }  // namespace
 
-const char* UsageText() {
+std::string UsageText() {
     return "usage: ru99 [options]\n"
            "  --data DIR      where zrq.dat, dovorod.mac, test.xm and kx2.xm are (default: $RU99_DATA,\n"
            "                  else the installed data, else the build's data for a program in its build)\n"
@@ -58,7 +76,9 @@ const char* UsageText() {
            "  --repeat N      play the show N times in one process (with --log: the resident memory\n"
            "                  after each)\n"
            "  --help          this text\n"
-           "  --version       the program's version\n";
+           "  --version       the program's version\n"
+           "parts: " + WrapList(PartNameList(), 7, 80) + "\n"
+           "Escape ends the show; RU99_THREADS=1 draws on one thread only.\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {

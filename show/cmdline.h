@@ -20,4 +20,4 @@ struct CommandLine {
 
 // False with a one-line reason for an unknown option or a bad value.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
-const char* UsageText();
+std::string UsageText();  // --help: the options, the parts by number and name

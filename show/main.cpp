@@ -4,11 +4,17 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "assets/datafiles.h"
 #include "assets/datafolder.h"
+#include "platform/audio.h"
 #include "platform/failure.h"
+#include "platform/terminal.h"
+#include "platform/window.h"
 #include "runtime/showlog.h"
 #include "show/cmdline.h"
 #include "show/show.h"
@@ -27,6 +33,37 @@ long ResidentKilobytes() {
     return kilobytes;
 }
 
+// The show's files that are not regular files in the folder, in the order the show reads them.
+std::vector<std::string> MissingDataFiles(const std::string& folder) {
+    std::vector<std::string> missing;
+    for (const char* name : {"test.xm", "zrq.dat", "dovorod.mac", "kx2.xm"}) {
+        struct stat st{};
+        const std::string path = folder + "/" + name;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) missing.push_back(name);
+    }
+    return missing;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
+    return text;
+}
+
+// --audio NAME must name a device the system has ("default" and "none" are not names); checked
+// before anything starts, also when the show will not play live sound (--fps), so that a typing
+// error is never a silent show.
+bool CheckAudioChoice(const std::string& choice, std::string& error) {
+    if (choice.empty() || choice == "default" || choice == "none") return true;
+    const std::vector<std::string> names = platform::AudioDeviceNames();
+    if (std::find(names.begin(), names.end(), choice) != names.end()) return true;
+    error = "no sound device \"" + choice + "\"; " +
+            (names.empty() ? std::string("the system lists none")
+                           : "the devices are " + JoinNames(names)) +
+            " (or --audio default, --audio none)";
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (cmd.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
     if (cmd.version) {
@@ -49,6 +86,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ru99: %s\n", error.c_str());
         return 1;
     }
+    const std::vector<std::string> missing = MissingDataFiles(dataDir);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "ru99: the show's data is missing from %s: %s (build the data first, or give --data DIR)\n",
+                     dataDir.c_str(), JoinNames(missing).c_str());
+        return 1;
+    }
+    if (!CheckAudioChoice(cmd.music.audio, error)) {
+        std::fprintf(stderr, "ru99: %s\n", error.c_str());
+        return 1;
+    }
+    // A window is asked for: a display must be there before any menu is shown.
+    if (!cmd.display.headless && !platform::DisplayAvailable(error)) {
+        std::fprintf(stderr, "ru99: no display available for the window (%s); run with --headless to play without one\n",
+                     error.c_str());
+        return 1;
+    }
     SetDataFolder(dataDir);
     DisplayConfig = cmd.display;
     MusicConfig = cmd.music;
@@ -58,6 +111,8 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int run = 1; run <= cmd.repeat && status == 0; ++run) {
         try {
+            // Escape typed in the terminal ends the show, menus or not (where the terminal is ours).
+            platform::TerminalReadKeys();
             status = RunShow();
         } catch (const ShowEnd& end) {
             status = end.status;

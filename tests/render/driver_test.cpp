@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "fixtures.h"
 #include "platform/failure.h"
+#include "render/fixedpoint.h"
 #include "scene/hooks.h"
 
 namespace {
@@ -258,6 +260,107 @@ TEST(DrawPolygon, DepthIsFortyTwoHundredMillionOverOnePlusZ) {
         f.draw(object);
         EXPECT_EQ(View.depthBuffer[70 * 320 + 120], c.depth) << c.z;
     }
+}
+
+// The whole clip, projection and facing test with no rejection before it: what drawPolygon must
+// draw for a Gouraud polygon (mode 1), on its own picture and depth buffer.
+void DrawWithoutPretest(const SceneObject& object, const MeshPolygon& polygon, uint32_t* target, uint32_t* depth) {
+    ClipList<ClipVertex> list;
+    list.count = int(polygon.vertices.size());
+    for (int i = 0; i < list.count; ++i) {
+        const MeshPoint& p = object.mesh.points[polygon.vertices[size_t(i)]];
+        list.vertex[size_t(i)] = {p.transformedPosition.x, -p.transformedPosition.y, p.transformedPosition.z, 0, 0,
+                                  float(p.lit[0]), float(p.lit[1]), float(p.lit[2]), 0, 0};
+    }
+    const int clipped = ClipToView(View, list);
+    if (clipped < 3 || clipped > kMaxJobVertices) return;
+    PolygonJob job = DriverState.job;
+    job.target = target, job.depthBuffer = depth;
+    for (int i = 0; i < clipped; ++i) {
+        const ClipVertex& c = list.vertex[size_t(i)];
+        const X87Float inverse = X87Float(1) / c.z;
+        job.x[i] = uint32_t(DriverState.xCentre) + uint32_t(TruncToInt32(c.x * X87Float(DriverState.focalScale) * inverse * 65536));
+        job.y[i] = uint32_t(DriverState.yCentre) + uint32_t(TruncToInt32(c.y * X87Float(DriverState.focalScale) * inverse * 65536));
+        job.depth[i] = uint32_t(TruncToInt32(X87Float(4200000000.0) / (1 + X87Float(c.z))));
+        job.u[i] = job.v[i] = 0;
+        job.red[i] = TruncToInt32(double(c.red) * 65536);
+        job.green[i] = TruncToInt32(double(c.green) * 65536);
+        job.blue[i] = TruncToInt32(double(c.blue) * 65536);
+    }
+    const double ax = int32_t(job.x[1] - job.x[0]), ay = int32_t(job.y[1] - job.y[0]);
+    const double bx = int32_t(job.x[2] - job.x[0]), by = int32_t(job.y[2] - job.y[0]);
+    if (!(polygon.flags & POLY_DOUBLE_SIDED) && ax * by - ay * bx < 0) return;
+    job.count = clipped;
+    job.mode = RASTER_COLOUR;
+    job.texture = nullptr;
+    RasterizePolygon(job);
+}
+
+// drawPolygon rejects polygons outside the view or facing away before it clips them; the
+// rejection must never drop a polygon the full path draws. Polygons made to sit on the edge of
+// that test: corners a hair outside or inside a view plane (a few units in the last place),
+// tiny and nearly edge-on triangles whose facing the projection's truncation decides, non-planar
+// quads, corners behind the eye, both windings. Every picture and depth value must equal the
+// full path's.
+TEST(DrawPolygon, RejectsBeforeClippingOnlyWhatTheFullPathDropsToo) {
+    DrawFixture f;
+    std::vector<uint32_t> picture(64000), depth(64000);
+    std::mt19937 random(23);
+    auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    const double edgeX = View.cosA1 / View.sinA1, edgeY = View.cosA2 / View.sinA2;  // |x| / z, |y| / z on the planes
+    // A corner at depth z near the view's edge: on a plane scaled by (1 + e), e a few ulps either way.
+    auto nearEdge = [&](double z) {
+        const double e = uniform(-40, 40) * 1e-8;
+        const double side = random() % 2 ? 1 : -1;
+        if (random() % 2) return ViewPoint{float(side * z * edgeX * (1 + e)), float(uniform(-1, 1) * z * edgeY), float(z)};
+        return ViewPoint{float(uniform(-1, 1) * z * edgeX), float(side * z * edgeY * (1 + e)), float(z)};
+    };
+    auto anywhere = [&](double z) {
+        return ViewPoint{float(uniform(-1.3, 1.3) * z * edgeX), float(uniform(-1.3, 1.3) * z * edgeY), float(z)};
+    };
+    int drawnPolygons = 0, droppedPolygons = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::fill(f.picture.begin(), f.picture.end(), 0u);
+        std::fill(View.depthBuffer, View.depthBuffer + 64000, 0u);
+        std::fill(picture.begin(), picture.end(), 0u);
+        std::fill(depth.begin(), depth.end(), 0u);
+        for (int k = 0; k < 60; ++k) {
+            std::vector<ViewPoint> corners;
+            const int kind = int(random() % 5);
+            const int n = 3 + int(random() % 2);
+            const double z = uniform(0.2, 60);
+            for (int i = 0; i < n; ++i) {
+                ViewPoint p = kind == 0 ? nearEdge(z * uniform(0.9, 1.1)) : anywhere(z * uniform(0.5, 1.5));
+                if (kind == 1 && i > 0) {  // tiny: a fraction of a pixel to a few pixels across
+                    const ViewPoint& a = corners[0];
+                    const double size = z / 320 * std::pow(10.0, uniform(-2, 1));
+                    p = {float(a.x + uniform(-1, 1) * size), float(a.y + uniform(-1, 1) * size), float(a.z + uniform(-1, 1) * size)};
+                }
+                if (kind == 2 && i == 2) {  // nearly edge-on: the third corner close to the line of the first two
+                    const ViewPoint &a = corners[0], &b = corners[1];
+                    const double t = uniform(-0.5, 1.5), off = uniform(-1, 1) * 1e-4 * z;
+                    p = {float(a.x + t * (b.x - a.x) + off), float(a.y + t * (b.y - a.y) - off), float(a.z + t * (b.z - a.z))};
+                }
+                if (kind == 3 && i == n - 1) p.z = float(-uniform(0, z));  // behind the eye
+                p.lit = 40 + uint32_t(random() % 200);
+                corners.push_back(p);
+            }
+            SceneObject object = ObjectInView(corners);
+            const bool reversed = random() % 2;  // either winding
+            std::vector<uint16_t> order;
+            for (int i = 0; i < n; ++i) order.push_back(uint16_t(reversed ? n - 1 - i : i));
+            MeshPolygon& polygon = AddPolygon(object, POLY_SMOOTH | (random() % 4 == 0 ? POLY_DOUBLE_SIDED : 0), order);
+            const std::vector<uint32_t> before = picture;
+            DrawWithoutPretest(object, polygon, picture.data(), depth.data());
+            (picture == before ? droppedPolygons : drawnPolygons)++;
+            f.draw(object);
+        }
+        ASSERT_EQ(f.picture, picture) << "round " << round;
+        ASSERT_TRUE(std::equal(depth.begin(), depth.end(), View.depthBuffer)) << "round " << round;
+    }
+    // Both outcomes are well represented, so the comparison says something about each.
+    EXPECT_GT(drawnPolygons, 600);
+    EXPECT_GT(droppedPolygons, 600);
 }
 
 TEST(DrawPolygon, IgnoresPolygonsNamingMissingPointsOrTextures) {

@@ -1,5 +1,6 @@
 // The command line.
 #include "show/cmdline.h"
+#include "show/sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -112,3 +113,11 @@ TEST(CommandLine, RefusesBadOptionsWithAReason) {
 }
 
 }  // namespace
+
+// --help names every part with the number --start and --end take for it.
+TEST(CommandLine, HelpListsThePartsByNumberAndName) {
+    const std::string help = UsageText();
+    for (size_t i = 0; i < PlayedParts().size(); ++i)
+        EXPECT_NE(help.find(std::to_string(i + 1) + " " + PlayedParts()[i].name), std::string::npos)
+            << PlayedParts()[i].name << "\n" << help;
+}

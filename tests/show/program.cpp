@@ -35,7 +35,8 @@ ProgramRun Run(const std::string& binary, bool search, const std::vector<std::st
         dup2(errFd, 2);
         for (const std::string& e : env) {
             size_t eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
         std::vector<char*> argv;
         std::string name = binary;

@@ -11,7 +11,7 @@ struct ProgramRun {
 };
 
 // Runs RU99_BINARY with the arguments (no shell, standard input from /dev/null); `env` holds
-// "NAME=value" settings added to its environment.
+// "NAME=value" settings added to its environment, and "NAME" for a variable taken out of it.
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 // Runs a program found on PATH (for example ffprobe) the same way.
 ProgramRun RunTool(const std::vector<std::string>& argv);

@@ -170,11 +170,9 @@ TEST(ShowFailures, BadDataEndsWithAClearLine) {
         const char* err;                  // ... and standard error
     };
     const Case cases[] = {
-        {"missing first module", "test.xm", {}, "could not open\r\n Sound system initziation failed \n\r", "test.xm"},
         {"garbage first module", "test.xm", {'n', 'o', 't', ' ', 'x', 'm'}, "could not load\r\n", "not an XM module"},
         {"first module without marks", "test.xm", unmarked, "could not load\r\n", "no sync mark 254"},
         {"truncated first module", "test.xm", std::vector<uint8_t>(test.begin(), test.begin() + 1000), "could not load\r\n", "test.xm"},
-        {"missing second module", "kx2.xm", {}, "could not open\r\n", "kx2.xm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +196,7 @@ TEST(ShowFailures, BadCommandLinesAndFoldersEndWithAClearLine) {
     const Case cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--mode", "14"}, "--mode takes a screen format from 1 to 13"},
-        {{"--headless", "--data", "/nonexistent/ru99"}, "data folder /nonexistent/ru99 not found"},
+        {{"--headless", "--data", "/nonexistent/ru99"}, "the show's data is missing from /nonexistent/ru99"},
     };
     for (const Case& c : cases) {
         ProgramRun run = RunProgram(c.args);

@@ -7,6 +7,7 @@ namespace platform {
 bool TerminalInteractive() { return false; }
 bool TerminalFits(int, int) { return true; }
 void TerminalBegin() {}
+void TerminalReadKeys() {}
 void TerminalShow(const TextScreen&) {}
 void TerminalLeaveScreen() {}
 void TerminalEnd() {}

@@ -113,6 +113,9 @@ EM_JS(int, web_window_fullscreen, (), { return document.fullscreenElement ? 1 : 
 
 }  // namespace
 
+// The page's canvas is the display; OpenWindow finds it or says so.
+bool DisplayAvailable(std::string&) { return true; }
+
 bool OpenWindow(const std::string&, bool fullscreen, std::string& error) {
     if (open) return true;
     if (!web_window_open(fullscreen ? 1 : 0)) {
