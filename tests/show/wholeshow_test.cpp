@@ -196,7 +196,7 @@ TEST(ShowFailures, BadCommandLinesAndFoldersEndWithAClearLine) {
     const Case cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--mode", "14"}, "--mode takes a screen format from 1 to 13"},
-        {{"--headless", "--data", "/nonexistent/ru99"}, "the show's data is missing from /nonexistent/ru99"},
+        {{"--headless", "--data", "/nonexistent/ru99"}, "data folder /nonexistent/ru99 not found (given by --data)"},
     };
     for (const Case& c : cases) {
         ProgramRun run = RunProgram(c.args);
