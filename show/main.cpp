@@ -5,6 +5,8 @@
 #endif
 
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "assets/datafiles.h"
 #include "platform/failure.h"
@@ -64,6 +66,11 @@ int main(int argc, char** argv) {
         } catch (const ShowFailure& failure) {
             ShutdownShow();
             std::fprintf(stderr, "ru99: %s\n", failure.what());
+            return 1;
+        } catch (const std::bad_alloc&) {
+            const std::string what = LoadingWhat::TakeFailed();
+            ShutdownShow();
+            std::fprintf(stderr, "ru99: out of memory%s%s\n", what.empty() ? "" : " while loading ", what.c_str());
             return 1;
         }
         ShutdownShow();
