@@ -32,7 +32,9 @@ std::string DataPath(std::string_view name) { return g_dataFolder + "/" + std::s
 std::optional<std::vector<uint8_t>> ReadDataFile(std::string_view name, std::string* error) {
     LoadingWhat loading("\"" + std::string(name) + "\"");
     std::string why;
-    if (SafeAsPath(name)) {
+    struct stat info;
+    // A folder of that name is not a data file: looked for in the archive as when missing.
+    if (SafeAsPath(name) && !(stat(DataPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
         std::vector<uint8_t> bytes;
         switch (ReadRegularFile(DataPath(name), kMaxDataFileSize, bytes, why)) {
         case FileRead::Read: return bytes;
@@ -43,7 +45,6 @@ std::optional<std::vector<uint8_t>> ReadDataFile(std::string_view name, std::str
     // Damaged is not missing: a file that is there but cannot be read, a member that fails its
     // check or an archive that is there but damaged ends the show with one line naming it.
     Archive& archive = SharedArchive();
-    struct stat info;
     if (!archive.file && stat(SelectedArchive().c_str(), &info) == 0) FatalError(archive.error);
     const bool present = archive.file && FindMember(archive, name) >= 0;
     std::optional<std::vector<uint8_t>> bytes = ReadMember(archive, name, &why, kMaxDataFileSize);

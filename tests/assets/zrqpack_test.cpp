@@ -265,6 +265,10 @@ TEST_F(ZrqpackTest, KilledAtAnyPointLosesNothing) {
     RecordProperty("delete_old_new", std::to_string(counts[1][0]) + "/" + std::to_string(counts[1][1]));
     std::printf("killed add: %d old, %d new; killed delete: %d old, %d new\n", counts[0][0], counts[0][1],
                 counts[1][0], counts[1][1]);
+    // The next writer removes what killed writers left behind.
+    ASSERT_EQ(Run({"add", dat, Path("small")}), 0) << err_.str();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_NE(entry.path().filename().string().rfind(".z.dat.", 0), 0u) << entry.path();
 }
 
 }  // namespace

@@ -132,7 +132,16 @@ public:
         }
         std::filesystem::path p(path_);
         std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
-        temp_ = folder + "/." + p.filename().string() + ".XXXXXX";
+        // Temporary files of writers that were killed (SIGKILL, a power cut) before they could
+        // remove them: while we hold the lock, no other writer can be using one.
+        const std::string prefix = "." + p.filename().string() + ".";
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+                entry.is_regular_file(ec))
+                std::filesystem::remove(entry.path(), ec);
+        }
+        temp_ = folder + "/" + prefix + "XXXXXX";
         if (temp_.size() >= sizeof g_tempPath) {
             err_ << "zrqpack: " << path << ": path too long\n";
             return false;
