@@ -202,7 +202,7 @@ bool InflateEntry(Archive& a, const ArchiveEntry& e, std::vector<uint8_t>* out, 
             break;
         }
         if (rc == Z_BUF_ERROR && z.avail_in == 0 && readSoFar >= e.compressedSize) {
-            why = "compressed data is cut short";
+            why = "compressed data is corrupt or cut short";
             failed = true;
             break;
         }

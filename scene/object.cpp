@@ -359,7 +359,7 @@ void parseCompiledMesh(std::span<const uint8_t> bytes, std::string_view name, Me
         const size_t corners = in.u8("a polygon record");
         in.u8("a polygon record");  // not used
         const int surfaceNumber = static_cast<int16_t>(in.u16("a polygon record"));
-        if (corners == 0) fail(name, "polygon " + std::to_string(i + 1) + " has no corners");
+        if (corners == 0) fail(name, "polygon " + std::to_string(i + 1) + " has 0 corners; 1 to 255 are possible");
         // A polygon the clipper cannot hold is read (and checked) like any other, then left out.
         MeshPolygon& polygon = corners > kMaxPolygonVertices ? leftOut : mesh.polygons[kept++];
         if (surfaceNumber < 1 || surfaceNumber > surfaceCount)

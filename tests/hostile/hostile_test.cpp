@@ -59,7 +59,7 @@ struct Outcome {
 
 // Runs argv (argv[0] a path) with standard input and output on /dev/null, standard error
 // captured, under the memory and processor-time limits, killed if it outlives the time limit.
-Outcome RunLimited(const std::vector<std::string>& argv) {
+Outcome RunLimited(const std::vector<std::string>& argv, rlim_t memoryLimit = kMemoryLimit) {
     char errName[] = "/tmp/ru99_hostile_err_XXXXXX";
     int errFd = mkstemp(errName);
     unlink(errName);
@@ -68,13 +68,14 @@ Outcome RunLimited(const std::vector<std::string>& argv) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 1), dup2(errFd, 2);
 #ifndef HOSTILE_ASAN
-        rlimit memory{kMemoryLimit, kMemoryLimit};
+        rlimit memory{memoryLimit, memoryLimit};
         setrlimit(RLIMIT_AS, &memory);
 #else
         // AddressSanitizer reserves terabytes of address space: its own limit on the resident
         // memory instead, and failed allocations thrown as std::bad_alloc like the plain build's.
         std::string options = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        options += std::string(options.empty() ? "" : ":") + "hard_rss_limit_mb=1536:allocator_may_return_null=1";
+        options += std::string(options.empty() ? "" : ":") + "hard_rss_limit_mb=" +
+                   std::to_string(memoryLimit >> 20) + ":allocator_may_return_null=1";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
 #endif
         rlimit cpu{kTimeLimitSeconds, kTimeLimitSeconds};
@@ -368,18 +369,18 @@ std::vector<Case> ShowCases() {
 
     // The archive: stated sizes that lie, a bomb, a picture larger than the show needs, damage.
     cases.push_back({"zrq.dat member states 4 GB", Expect::Fails, "cannot come from", [](const std::string& folder) {
-                         const Bytes t = Member("T001.TGA");
+                         const Bytes t = Member("t003.tga");
                          const Bytes stream = Deflate(t);
-                         Replace(folder, "zrq.dat", ArchiveWith("T001.TGA", nullptr, &stream, 0xFFFFFFF0u));
+                         Replace(folder, "zrq.dat", ArchiveWith("t003.tga", nullptr, &stream, 0xFFFFFFF0u));
                      }});
-    cases.push_back({"zrq.dat picture is a 1 GB zlib bomb", Expect::Fails, "T001.TGA", [](const std::string& folder) {
+    cases.push_back({"zrq.dat picture is a 1 GB zlib bomb", Expect::Fails, "t003.tga", [](const std::string& folder) {
                          const Bytes stream = ZeroBomb(uint64_t(1) << 30);
-                         Replace(folder, "zrq.dat", ArchiveWith("T001.TGA", nullptr, &stream, 1u << 30));
+                         Replace(folder, "zrq.dat", ArchiveWith("t003.tga", nullptr, &stream, 1u << 30));
                      }});
-    cases.push_back({"zrq.dat picture says 65535 x 65535", Expect::Fails, "T001.TGA", [](const std::string& folder) {
-                         Bytes t = Member("T001.TGA");
+    cases.push_back({"zrq.dat picture says 65535 x 65535", Expect::Fails, "t003.tga", [](const std::string& folder) {
+                         Bytes t = Member("t003.tga");
                          t[12] = t[13] = t[14] = t[15] = 0xFF;
-                         Replace(folder, "zrq.dat", ArchiveWith("T001.TGA", &t));
+                         Replace(folder, "zrq.dat", ArchiveWith("t003.tga", &t));
                      }});
     cases.push_back({"zrq.dat directory of 2^20 empty entries", Expect::Fails, "", [](const std::string& folder) {
                          std::vector<RawEntry> none(1 << 20, RawEntry{"", {}, 0});
@@ -471,13 +472,19 @@ TEST(Hostile, TheShowEndsWithOneLineOrPlaysOn) {
         CopyData(folder);
         c.make(folder);
         std::vector<std::string> args = {RU99_BINARY, "--headless", "--fps", "5", "--data", folder};
-        if (c.secondModule) args.insert(args.end(), {"--start", "model-balls", "--end", "model-balls"});
+        if (c.secondModule) args.insert(args.end(), {"--start", "desert", "--end", "desert"});
         else args.insert(args.end(), {"--end", "opening-walk"});
         const Outcome run = RunLimited(args);
         ExpectOneLine(run, "ru99");
-        if (c.expect == Expect::Fails) EXPECT_EQ(run.status, 1) << run.err.substr(0, 2000);
-        if (c.expect == Expect::Plays) EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
-        if (run.status == 1 && !c.message.empty()) EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.expect == Expect::Fails) {
+            EXPECT_EQ(run.status, 1) << run.err.substr(0, 2000);
+        }
+        if (c.expect == Expect::Plays) {
+            EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+        }
+        if (run.status == 1 && !c.message.empty()) {
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        }
         if (run.maxRssKb > g_peakShowKb) g_peakShowKb = run.maxRssKb, g_peakShowCase = c.what;
         std::printf("%-52s status %d  peak %6ld kB  %s", c.what.c_str(), run.status, run.maxRssKb,
                     run.err.empty() ? "\n" : run.err.substr(0, run.err.find('\n') + 1).c_str());
@@ -494,7 +501,7 @@ TEST(Hostile, ZrqpackAndZrqviewEndWithOneLine) {
     const std::string folder = pattern;
     // Names with control characters are printed escaped; a bomb is checked in constant memory.
     WriteBytes(folder + "/names.dat", RawArchive({{"clear\x1b[2J", Deflate(ToBytes("x")), 1}, {"bell\a", Deflate(ToBytes("y")), 1}}));
-    WriteBytes(folder + "/bomb.dat", RawArchive({{"zeros", ZeroBomb(uint64_t(3) << 30), 3u << 30}}));
+    WriteBytes(folder + "/bomb.dat", RawArchive({{"zeros", ZeroBomb(uint64_t(512) << 20), 512u << 20}}));
     WriteBytes(folder + "/overlap.dat", RawArchive({{"a", Deflate(ToBytes("aaaa")), 4}, {"b", Deflate(ToBytes("bbbb")), 4}},
                                                    [](uint8_t* dir, size_t) { PutLE32(dir + 48 + 32, 0); }));
     WriteBytes(folder + "/lies.dat", RawArchive({{"a", Deflate(ToBytes("aaaa")), 5}}));
@@ -520,7 +527,7 @@ TEST(Hostile, ZrqpackAndZrqviewEndWithOneLine) {
     };
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);
-        const Outcome run = RunLimited(c.args);
+        const Outcome run = RunLimited(c.args, rlim_t(256) << 20);   // the tools need little; the bomb states 512 MB
         EXPECT_FALSE(run.hung);
         EXPECT_EQ(run.signal, 0) << run.err;
         EXPECT_EQ(run.status, c.status) << run.err;

@@ -254,8 +254,8 @@ TEST_F(Malformed, ZeroKeysAndUnderflowingNumbersAreRead) {
     EXPECT_EQ(scene.objects[0].motion.lastFrame, 0);
     EXPECT_TRUE(scene.objects[0].dissolve.keys.empty());
     EXPECT_EQ(scene.objects[1].dissolve.keys[0].values[0], std::strtof("1e-46", nullptr));
-    EXPECT_GT(scene.objects[1].dissolve.keys[0].values[0], 0.0f);   // a subnormal, not zero
     EXPECT_EQ(scene.objects[1].pivotPoint.x, std::strtof("-2e-45", nullptr));
+    EXPECT_LT(scene.objects[1].pivotPoint.x, 0.0f);   // a subnormal, not zero
     EXPECT_EQ(scene.objects[1].pivotPoint.y, 0.0f);
     evaluateMotion(scene.objects[0].motion, 10.0f);   // nothing to evaluate, nothing read
 }

@@ -29,7 +29,9 @@ constexpr const char* kUsage =
     "  extract <archive> <folder> [member...]   write members (all when none named) into folder\n"
     "  delete  <archive> <member>...            remove members\n"
     "  check   <archive>                        inflate every member and verify its size\n"
-    "Member names are 1 to 31 characters; look-ups ignore letter case.\n";
+    "Member names are 1 to 31 characters; look-ups ignore letter case.\n"
+    "add and delete write the whole new archive beside the old one and rename it over it: a\n"
+    "failure or an interruption leaves the old archive as it was.\n";
 
 std::string EntryName(const ArchiveEntry& e) {
     return std::string(e.name, strnlen(e.name, sizeof e.name));
