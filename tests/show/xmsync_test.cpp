@@ -155,14 +155,16 @@ TEST(XmSync, PlayedMarksFollowTheOrderListJumpsAndBreaks) {
     EXPECT_EQ(played.values, (std::vector<int>{1}));
     EXPECT_EQ(FirstUnreachedMark(played, {1, 2}), 1);
 
-    // Past the last order the song goes on from its restart position: order 1's marks repeat, order 0's do not.
-    map.orders = {0, 1, 3};
+    // Past the last order the song goes on from its restart position: the later orders' marks
+    // repeat, order 0's do not.
+    // (Order 2's break runs past the last order: the song goes on at the restart position.)
+    map.orders = {0, 3, 1};
     map.restart = 1;
     played = PlayedMarks(map, 0);
-    EXPECT_EQ(played.values, (std::vector<int>{1, 2, 6}));
+    EXPECT_EQ(played.values, (std::vector<int>{1, 6, 2}));
     EXPECT_EQ(played.loopStart, 1u);
-    EXPECT_EQ(FirstUnreachedMark(played, {6, 2}), -1);
-    EXPECT_EQ(FirstUnreachedMark(played, {6, 1}), 1);
+    EXPECT_EQ(FirstUnreachedMark(played, {6, 2, 6, 2}), -1);
+    EXPECT_EQ(FirstUnreachedMark(played, {2, 1}), 1);
 }
 
 }  // namespace
