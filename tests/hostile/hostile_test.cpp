@@ -284,6 +284,7 @@ struct Case {
     std::string message;                          // a part of the one line, when it fails
     std::function<void(const std::string&)> make;  // puts the hostile file into the data folder
     bool secondModule = false;                     // needs the show to reach the second module
+    rlim_t memory = kMemoryLimit;                  // the run's address space (not under ASan)
 };
 
 void CopyData(const std::string& folder) {
@@ -392,6 +393,23 @@ std::vector<Case> ShowCases() {
                          for (size_t i = stream.size() / 2; i < stream.size() / 2 + 8; ++i) stream[i] ^= 0x5A;
                          Replace(folder, "zrq.dat", ArchiveWith("walk0.lws", nullptr, &stream, uint32_t(text.size())));
                      }});
+    // Damaged members of objects and compiled meshes are errors, not missing objects.
+    for (const std::string& name : {object, std::string("drone.3d")}) {
+        cases.push_back({"zrq.dat " + name + " stream damaged", Expect::Fails, name, [name](const std::string& folder) {
+                             const Bytes content = Member(name);
+                             Bytes stream = Deflate(content);
+                             for (size_t i = stream.size() / 2; i < stream.size() / 2 + 8; ++i) stream[i] ^= 0x5A;
+                             Replace(folder, "zrq.dat", ArchiveWith(name, nullptr, &stream, uint32_t(content.size())));
+                         }});
+    }
+#ifndef HOSTILE_ASAN
+    // Out of memory anyway (a 48 MB directory in 100 MB of address space): one line, not an abort.
+    cases.push_back({"zrq.dat directory of 2^20 entries in 100 MB", Expect::Fails, "out of memory while loading",
+                     [](const std::string& folder) {
+                         std::vector<RawEntry> none(1 << 20, RawEntry{"", {}, 0});
+                         Replace(folder, "zrq.dat", RawArchive(none));
+                     }, false, rlim_t(100) << 20});
+#endif
     cases.push_back({"zrq.dat object member cut short", Expect::Fails, object, [object](const std::string& folder) {
                          Bytes o = Member(object);
                          o.resize(o.size() / 2);
@@ -474,7 +492,7 @@ TEST(Hostile, TheShowEndsWithOneLineOrPlaysOn) {
         std::vector<std::string> args = {RU99_BINARY, "--headless", "--fps", "5", "--data", folder};
         if (c.secondModule) args.insert(args.end(), {"--start", "desert", "--end", "desert"});
         else args.insert(args.end(), {"--end", "opening-walk"});
-        const Outcome run = RunLimited(args);
+        const Outcome run = RunLimited(args, c.memory);
         ExpectOneLine(run, "ru99");
         if (c.expect == Expect::Fails) {
             EXPECT_EQ(run.status, 1) << run.err.substr(0, 2000);
