@@ -289,6 +289,8 @@ TEST_F(ArchiveTest, StatedSizesAreNotAllocatedBeforeTheyInflate) {
     raw.entries.push_back(e);
     WriteFileBytes(Path("z.dat"), raw.Assemble());
 
+    // (AddressSanitizer reserves terabytes of address space, so the limit is for the plain build.)
+#if !defined(__SANITIZE_ADDRESS__)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -303,6 +305,7 @@ TEST_F(ArchiveTest, StatedSizesAreNotAllocatedBeforeTheyInflate) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
 
     Archive a;
     OpenArchive(a, Path("z.dat").c_str());
