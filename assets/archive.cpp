@@ -8,8 +8,25 @@
 #include <climits>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+std::string PrintableName(std::string_view name) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : name) {
+        uint8_t b = uint8_t(c);
+        if (b < 32 || b >= 127 || c == '\\') {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 namespace {
 
@@ -36,7 +53,7 @@ void SetError(std::string* error, std::string text) {
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + PrintableName(s) + "\"";
 }
 
 // Deflate cannot expand data by more than about 1032:1, so a stated size beyond this bound
@@ -113,6 +130,90 @@ std::string EntryFault(const ArchiveEntry& e, int32_t dataEnd) {
 std::string EntryLabel(const ArchiveEntry& e, size_t index) {
     size_t n = NameLength(e);
     return "entry " + std::to_string(index) + " (" + Quoted(std::string_view(e.name, n)) + ")";
+}
+
+// Inflates entry e's stream, checking it gives exactly e.size bytes. The output grows with what
+// actually inflates (never allocated up front from the stated size), into *out when given,
+// else into a fixed scratch buffer that is thrown away (a check needs no copy).
+bool InflateEntry(Archive& a, const ArchiveEntry& e, std::vector<uint8_t>* out, std::string& why) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        why = "out of memory while inflating";
+        return false;
+    }
+    std::vector<uint8_t> in(std::min<uint32_t>(e.compressedSize, 1u << 16));
+    std::vector<uint8_t> scratch(out ? 0 : 1u << 16);
+    if (out) {
+        out->clear();
+        out->reserve(std::min<uint32_t>(e.size, 1u << 20));
+    }
+    uint32_t readSoFar = 0;
+    uint64_t produced = 0;
+    int rc = Z_OK;
+    bool failed = false;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0 && readSoFar < e.compressedSize) {
+            size_t n = std::min<size_t>(in.size(), e.compressedSize - readSoFar);
+            if (!ReadAt(a.file, long(e.offset + readSoFar), in.data(), n)) {
+                why = "file is cut short";
+                failed = true;
+                break;
+            }
+            readSoFar += uint32_t(n);
+            z.next_in = in.data();
+            z.avail_in = uInt(n);
+        }
+        uint8_t spill;
+        uint8_t* dst;
+        size_t room;
+        if (produced >= e.size) {
+            dst = &spill;   // anything more than e.size is a fault: let zlib say whether there is more
+            room = 1;
+        } else if (out) {
+            size_t have = out->size();
+            size_t grow = std::min<uint64_t>(std::max<size_t>(have, 1u << 16), e.size - have);
+            out->resize(have + grow);
+            dst = out->data() + have;
+            room = grow;
+        } else {
+            dst = scratch.data();
+            room = std::min<uint64_t>(scratch.size(), e.size - produced);
+        }
+        z.next_out = dst;
+        z.avail_out = uInt(room);
+        rc = inflate(&z, Z_NO_FLUSH);
+        size_t got = room - z.avail_out;
+        if (produced >= e.size && got > 0) {
+            why = "inflates to more than " + std::to_string(e.size) + " bytes";
+            failed = true;
+            break;
+        }
+        produced += got;
+        if (out) out->resize(size_t(produced));
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_MEM_ERROR) {
+            why = "out of memory while inflating";
+            failed = true;
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            why = "compressed data is corrupt or cut short";
+            failed = true;
+            break;
+        }
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && readSoFar >= e.compressedSize) {
+            why = "compressed data is corrupt or cut short";
+            failed = true;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    if (failed) return false;
+    if (produced != e.size) {
+        why = "inflates to " + std::to_string(produced) + " bytes, not " + std::to_string(e.size);
+        return false;
+    }
+    return true;
 }
 
 // Reads the trailer and directory of the open file. False with a.error set when the file ends in
@@ -221,6 +322,23 @@ void SelectArchive(const std::string& name) { g_defaultArchive = name; }
 
 const std::string& SelectedArchive() { return g_defaultArchive; }
 
+Archive& SharedArchive() {
+    static Archive shared;
+    static std::string openPath;
+    static struct stat seen {};
+    struct stat now {};
+    const bool exists = stat(g_defaultArchive.c_str(), &now) == 0;
+    const bool same = shared.file && openPath == g_defaultArchive && exists && now.st_dev == seen.st_dev &&
+                      now.st_ino == seen.st_ino && now.st_size == seen.st_size &&
+                      now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec;
+    if (!same) {
+        OpenArchive(shared, g_defaultArchive.c_str());
+        openPath = g_defaultArchive;
+        seen = now;
+    }
+    return shared;
+}
+
 Archive& OpenArchive(Archive& a, const char* name, ArchiveMode mode) {
     CloseArchive(a);
     ResetArchive(a);
@@ -233,12 +351,20 @@ Archive& OpenArchive(Archive& a, const char* name, ArchiveMode mode) {
         return a;
     }
     std::memcpy(a.name, path.data(), path.size());
-    if (mode == ArchiveMode::ReadOnly) {
-        a.file = fopen(a.name, "rb");
-    } else {
-        a.file = fopen(a.name, "r+b");
-        // Building an archive: a missing file is created empty.
-        if (!a.file && errno == ENOENT) a.file = fopen(a.name, "w+b");
+    // O_NONBLOCK: a FIFO in the archive's place must not block the open; it is refused below as
+    // not a regular file. Building an archive (ReadWrite) creates a missing file empty.
+    int flags = (mode == ArchiveMode::ReadOnly ? O_RDONLY : O_RDWR | O_CREAT) | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(a.name, flags, 0644);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        a.error = path + ": cannot open archive: not a regular file";
+        return a;
+    }
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        a.file = fdopen(fd, mode == ArchiveMode::ReadOnly ? "rb" : "r+b");
+        if (!a.file) close(fd);
     }
     if (!a.file) {
         a.error = path + ": cannot open archive: " + std::strerror(errno);
@@ -283,12 +409,54 @@ int FindMember(const Archive& a, std::string_view name) {
     return -1;
 }
 
+namespace {
+
+// Names FindMember takes as equal have equal bytes modulo 32 at every position: that is the key.
+std::string FoldKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = char(uint8_t(c) & 31);
+    return key;
+}
+
+bool SameName(const ArchiveEntry& e, std::string_view name) {
+    if (NameLength(e) != name.size()) return false;
+    for (size_t k = 0; k < name.size(); ++k) {
+        int x = uint8_t(e.name[k]), y = uint8_t(name[k]);
+        if (!(x == y || x - y == 32 || y - x == 32)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+MemberIndex::MemberIndex(const Archive& a) : archive_(a) {
+    size_t n = std::min<size_t>(size_t(std::max(a.count, 0)), a.directory.size());
+    std::vector<std::pair<std::string, int>> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = {FoldKey(std::string_view(a.directory[i].name, NameLength(a.directory[i]))), int(i)};
+    std::sort(keys.begin(), keys.end());
+    for (auto& [key, index] : keys) {
+        if (buckets_.empty() || buckets_.back().first != key) buckets_.push_back({key, {}});
+        buckets_.back().second.push_back(index);
+    }
+}
+
+int MemberIndex::First(std::string_view name) const {
+    std::string key = FoldKey(name);
+    auto it = std::lower_bound(buckets_.begin(), buckets_.end(), key,
+                               [](const auto& bucket, const std::string& k) { return bucket.first < k; });
+    if (it == buckets_.end() || it->first != key) return -1;
+    for (int index : it->second)
+        if (SameName(archive_.directory[size_t(index)], name)) return index;
+    return -1;
+}
+
 uint32_t MemberSize(const Archive& a, int index) {
     if (index < 0 || index >= a.count || size_t(index) >= a.directory.size()) return 0;
     return a.directory[size_t(index)].size;
 }
 
-std::optional<std::vector<uint8_t>> ReadEntry(Archive& a, int index, std::string* error) {
+std::optional<std::vector<uint8_t>> ReadEntry(Archive& a, int index, std::string* error, size_t maxSize) {
     if (!a.file) {
         SetError(error, a.error.empty() ? std::string(a.name) + ": archive is not open" : a.error);
         return std::nullopt;
@@ -304,21 +472,73 @@ std::optional<std::vector<uint8_t>> ReadEntry(Archive& a, int index, std::string
         SetError(error, label + ": " + fault);
         return std::nullopt;
     }
-    std::vector<uint8_t> packed(e.compressedSize);
-    if (!ReadAt(a.file, long(e.offset), packed.data(), packed.size())) {
-        SetError(error, label + ": file is cut short");
+    if (e.size > maxSize) {
+        SetError(error, label + ": size " + std::to_string(e.size) + " is more than the " + std::to_string(maxSize) +
+                            " bytes it may have");
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(e.size);
+    std::vector<uint8_t> bytes;
     std::string why;
-    if (!InflateExact(packed.data(), packed.size(), bytes.data(), bytes.size(), why)) {
+    if (!InflateEntry(a, e, &bytes, why)) {
         SetError(error, label + ": " + why);
         return std::nullopt;
     }
     return bytes;
 }
 
-std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name, std::string* error) {
+bool CheckEntry(Archive& a, int index, std::string* error) {
+    if (!a.file || index < 0 || index >= a.count || size_t(index) >= a.directory.size()) {
+        SetError(error, std::string(a.name) + ": no entry " + std::to_string(index));
+        return false;
+    }
+    const ArchiveEntry& e = a.directory[size_t(index)];
+    const std::string label = std::string(a.name) + ": member " + Quoted(std::string_view(e.name, NameLength(e)));
+    std::string fault = EntryFault(e, a.dataEnd);
+    std::string why;
+    if (fault.empty() && InflateEntry(a, e, nullptr, why)) return true;
+    SetError(error, label + ": " + (fault.empty() ? why : fault));
+    return false;
+}
+
+int CopyEntry(Archive& from, int index, Archive& to, std::string* error) {
+    if (!Writable(to, error)) return 0;
+    if (!from.file || index < 0 || index >= from.count || size_t(index) >= from.directory.size()) {
+        SetError(error, std::string(from.name) + ": no entry " + std::to_string(index));
+        return 0;
+    }
+    ArchiveEntry e = from.directory[size_t(index)];
+    if (uint64_t(to.dataEnd) + e.compressedSize + uint64_t(to.count + 1) * kEntrySize * 2 + 1024 > INT32_MAX) {
+        SetError(error, std::string(to.name) + ": archive would grow beyond 2 GiB");
+        return 0;
+    }
+    std::vector<uint8_t> chunk(1 << 16);
+    uint32_t done = 0;
+    while (done < e.compressedSize) {
+        size_t n = std::min<size_t>(chunk.size(), e.compressedSize - done);
+        if (!ReadAt(from.file, long(e.offset + done), chunk.data(), n)) {
+            SetError(error, std::string(from.name) + ": cannot read member " +
+                                Quoted(std::string_view(e.name, NameLength(e))) + ": file is cut short");
+            return 0;
+        }
+        if (!WriteAt(to.file, long(uint32_t(to.dataEnd) + done), chunk.data(), n)) {
+            SetError(error, std::string(to.name) + ": cannot write: " + std::strerror(errno));
+            return 0;
+        }
+        done += uint32_t(n);
+    }
+    if (fflush(to.file) != 0) {
+        SetError(error, std::string(to.name) + ": cannot write: " + std::strerror(errno));
+        return 0;
+    }
+    e.offset = uint32_t(to.dataEnd);
+    e.end = e.offset + e.compressedSize;
+    to.directory.push_back(e);
+    to.count += 1;
+    to.dataEnd = int32_t(e.end);
+    return 1;
+}
+
+std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name, std::string* error, size_t maxSize) {
     if (!a.file) {
         SetError(error, a.error.empty() ? std::string(a.name) + ": archive is not open" : a.error);
         return std::nullopt;
@@ -334,7 +554,7 @@ std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name
         SetError(error, std::string(a.name) + ": no member " + Quoted(name));
         return std::nullopt;
     }
-    return ReadEntry(a, index, error);
+    return ReadEntry(a, index, error, maxSize);
 }
 
 int AddMember(Archive& a, std::span<const uint8_t> bytes, const char* memberName, std::string* error) {

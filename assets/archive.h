@@ -47,6 +47,10 @@ struct Archive {
 // The default archive path (the show selects "zrq.dat" in its data folder).
 void SelectArchive(const std::string& name);
 const std::string& SelectedArchive();
+// The default archive, opened once and kept open (its directory read once) while the file stays the
+// same one (device, inode, size and modification time); opened again when it or the selection changes.
+// Check .file and .error as after OpenArchive.
+Archive& SharedArchive();
 
 // Opens `name` (null = the default archive) into `a`, closing whatever `a` held first.
 // A file without the trailer signature opens with no members, its data ending at the file's end.
@@ -62,10 +66,33 @@ int FindMember(const Archive& a, std::string_view name);
 uint32_t MemberSize(const Archive& a, int index);   // the entry's size; 0 for an index out of range
 
 // The member's bytes, or nullopt with *error set (archive not open, not found, offsets outside the
-// data, does not inflate to exactly its size).
-std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name, std::string* error = nullptr);
+// data, a stated size above maxSize, does not inflate to exactly its size). The bytes are
+// allocated as they inflate, never up front from the stated size.
+std::optional<std::vector<uint8_t>> ReadMember(Archive& a, std::string_view name, std::string* error = nullptr,
+                                               size_t maxSize = SIZE_MAX);
 // The same for the entry at `index` (for tools that walk every entry, shadowed names included).
-std::optional<std::vector<uint8_t>> ReadEntry(Archive& a, int index, std::string* error = nullptr);
+std::optional<std::vector<uint8_t>> ReadEntry(Archive& a, int index, std::string* error = nullptr,
+                                              size_t maxSize = SIZE_MAX);
+// Inflates the entry at `index` without keeping its bytes (constant memory); false with *error set
+// when it does not give exactly its size.
+bool CheckEntry(Archive& a, int index, std::string* error = nullptr);
+
+// Appends the entry at `index` of `from` to `to` (opened ReadWrite) as its compressed bytes, unchanged.
+int CopyEntry(Archive& from, int index, Archive& to, std::string* error = nullptr);
+
+// One index of the member names, built once per open archive, so a walk over every entry is not
+// quadratic. First(name) is FindMember's answer.
+class MemberIndex {
+public:
+    explicit MemberIndex(const Archive& a);
+    int First(std::string_view name) const;
+private:
+    const Archive& archive_;
+    std::vector<std::pair<std::string, std::vector<int>>> buckets_;   // sorted by key
+};
+
+// A member name for a message: control characters, DEL, bytes above 127 and the backslash as \xNN.
+std::string PrintableName(std::string_view name);
 
 // Compresses and appends one member; the directory is written at close (or by WriteDirectory).
 // Needs an archive opened ReadWrite; member names are 1 to 31 characters. Nonzero on success.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "assets/archive.h"
+#include "assets/readfile.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -19,29 +21,6 @@ bool SafeAsPath(std::string_view name) {
            name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-enum class FileRead { Missing, Read, Failed };
-
-FileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return FileRead::Missing;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
-        why = path + ": cannot open: " + std::strerror(errno);
-        return FileRead::Failed;
-    }
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool failed = ferror(f);
-    fclose(f);
-    if (failed) {
-        why = path + ": read error";
-        return FileRead::Failed;
-    }
-    return FileRead::Read;
-}
-
 }  // namespace
 
 void SetDataFolder(const std::string& path) { g_dataFolder = path.empty() ? "." : path; }
@@ -51,21 +30,25 @@ const std::string& DataFolder() { return g_dataFolder; }
 std::string DataPath(std::string_view name) { return g_dataFolder + "/" + std::string(name); }
 
 std::optional<std::vector<uint8_t>> ReadDataFile(std::string_view name, std::string* error) {
+    LoadingWhat loading("\"" + std::string(name) + "\"");
     std::string why;
-    if (SafeAsPath(name)) {
+    struct stat info;
+    // A folder of that name is not a data file: looked for in the archive as when missing.
+    if (SafeAsPath(name) && !(stat(DataPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
         std::vector<uint8_t> bytes;
-        switch (ReadWholeFile(DataPath(name), bytes, why)) {
+        switch (ReadRegularFile(DataPath(name), kMaxDataFileSize, bytes, why)) {
         case FileRead::Read: return bytes;
-        case FileRead::Failed:
-            if (error) *error = why;
-            return std::nullopt;
+        case FileRead::Failed: FatalError(why);
         case FileRead::Missing: break;
         }
     }
-    Archive archive;
-    OpenArchive(archive);
-    std::optional<std::vector<uint8_t>> bytes = ReadMember(archive, name, &why);
-    CloseArchive(archive);
+    // Damaged is not missing: a file that is there but cannot be read, a member that fails its
+    // check or an archive that is there but damaged ends the show with one line naming it.
+    Archive& archive = SharedArchive();
+    if (!archive.file && stat(SelectedArchive().c_str(), &info) == 0) FatalError(archive.error);
+    const bool present = archive.file && FindMember(archive, name) >= 0;
+    std::optional<std::vector<uint8_t>> bytes = ReadMember(archive, name, &why, kMaxDataFileSize);
+    if (!bytes && (present || (archive.file && !archive.isArchive && archive.dataEnd > 0))) FatalError(why);
     if (!bytes && error)
         *error = SafeAsPath(name) ? "\"" + std::string(name) + "\" is not in " + g_dataFolder + ", and " + why : why;
     return bytes;

@@ -17,5 +17,6 @@ std::string DataPath(std::string_view name);
 
 // Object and scene files: looked for in the data folder first, then in the default archive.
 // A name with "..", a leading "/" or a backslash is never looked up as a path (archive only).
-// nullopt with *error set when neither has it (or the archive member is damaged).
+// nullopt with *error set when neither has it. A file that is there but cannot be read (not a
+// regular file, too large), a member that fails its check, or a damaged archive: FatalError.
 std::optional<std::vector<uint8_t>> ReadDataFile(std::string_view name, std::string* error = nullptr);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "assets/archive.h"
+#include "assets/readfile.h"
 #include "platform/failure.h"
 
 namespace {
@@ -62,15 +63,24 @@ std::unique_ptr<Image> DecodeTga(const uint8_t* data, size_t size, std::string* 
     return image;
 }
 
-std::unique_ptr<Image> LoadImage(std::string_view member, std::string* error) {
-    Archive archive;
-    OpenArchive(archive);
+std::unique_ptr<Image> LoadImage(std::string_view member, std::string* error, int width, int height) {
+    LoadingWhat loading("picture \"" + std::string(member) + "\"");
+    // A picture of known size can be no larger than its header, ID field, pixels and a footer.
+    const size_t maxSize = width > 0 && height > 0 ? kHeaderSize + 255 + size_t(width) * size_t(height) * 3 + 65536
+                                                    : kMaxDataFileSize;
     std::string why;
-    std::optional<std::vector<uint8_t>> bytes = ReadMember(archive, member, &why);
-    CloseArchive(archive);
+    std::optional<std::vector<uint8_t>> bytes = ReadMember(SharedArchive(), member, &why, maxSize);
     if (!bytes) {
         SetError(error, why);
         return nullptr;
+    }
+    if (width > 0 && height > 0 && bytes->size() >= kHeaderSize) {
+        const int w = (*bytes)[12] | (*bytes)[13] << 8, h = (*bytes)[14] | (*bytes)[15] << 8;
+        if (w != width || h != height) {
+            SetError(error, "\"" + std::string(member) + "\" is " + std::to_string(w) + " x " + std::to_string(h) +
+                                ", the show needs " + std::to_string(width) + " x " + std::to_string(height));
+            return nullptr;
+        }
     }
     std::unique_ptr<Image> image = DecodeTga(bytes->data(), bytes->size(), &why);
     if (!image) SetError(error, "\"" + std::string(member) + "\": " + why);
@@ -84,7 +94,7 @@ const uint32_t* RequireImage(std::string_view member, int width, int height) {
     std::unique_ptr<Image>& slot = kept[SelectedArchive() + '\0' + std::string(member)];
     if (!slot) {
         std::string why;
-        slot = LoadImage(member, &why);
+        slot = LoadImage(member, &why, width, height);
         if (!slot) {
             kept.erase(SelectedArchive() + '\0' + std::string(member));
             FatalError("picture \"" + std::string(member) + "\" cannot be loaded: " + why);

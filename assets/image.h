@@ -19,8 +19,10 @@ struct Image {
 // Rows are always turned upside down (the origin bit is not consulted). Null with *error set otherwise.
 std::unique_ptr<Image> DecodeTga(const uint8_t* data, size_t size, std::string* error = nullptr);
 
-// Reads `member` from the default archive and decodes it; null with a reason.
-std::unique_ptr<Image> LoadImage(std::string_view member, std::string* error = nullptr);
+// Reads `member` from the default archive and decodes it; null with a reason. With a width and
+// height, a member larger than such a picture can be, or a header of another size, is refused
+// before anything is inflated or decoded.
+std::unique_ptr<Image> LoadImage(std::string_view member, std::string* error = nullptr, int width = 0, int height = 0);
 
 // For precalculation: loads `member` and checks its size; on any failure calls FatalError with one
 // line naming the picture and the fault. The pixels live until the process ends.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "assets/datafiles.h"
+#include "assets/readfile.h"
 #include "platform/failure.h"
 #include "render/fixedpoint.h"
 
@@ -145,15 +146,14 @@ bool ParseMacModel(std::span<const uint8_t> bytes, MacModel& model, std::string&
 
 void LoadMacModel(MacModel& model) {
     const std::string path = DataPath(model.fileName);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) FatalError(model.fileName + ": cannot open " + path + " (" + std::strerror(errno) + ")");
+    LoadingWhat loading(model.fileName);
     std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) FatalError(model.fileName + ": read error in " + path);
+    std::string why;
+    switch (ReadRegularFile(path, kMaxDataFileSize, bytes, why)) {
+    case FileRead::Read: break;
+    case FileRead::Missing: FatalError(model.fileName + ": cannot open " + path + " (" + std::strerror(ENOENT) + ")");
+    case FileRead::Failed: FatalError(model.fileName + ": " + why);
+    }
     std::string error;
     if (!ParseMacModel(bytes, model, error)) FatalError(model.fileName + ": " + error);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "assets/datafiles.h"
+#include "assets/readfile.h"
+#include "platform/failure.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -132,29 +134,33 @@ int64_t OutputPosition() {
 
 bool ReadModule(const char* name, std::vector<uint8_t>& bytes, std::string& error) {
     std::string path = DataPath(name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return false;
+    LoadingWhat loading(path);
+    switch (ReadRegularFile(path, kMaxDataFileSize, bytes, error)) {
+    case FileRead::Read: return true;
+    case FileRead::Missing: error = "cannot open " + path; return false;
+    case FileRead::Failed: return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return false;
 }
 
-// The marks the module's parts end on must be on its first channel: without them a part would
-// wait forever.
+// The marks the module's parts end on must be played, in the parts' order, on its first channel
+// along the order the module really plays (song length, jumps, breaks, restart position): a mark
+// only in a pattern never played, or behind a jump, would make a part wait for ever.
 bool CheckMarks(const char* name, std::span<const ShowPart> parts, std::string& cause) {
+    std::vector<int> marks;
+    std::vector<const ShowPart*> waiting;
     for (const ShowPart& part : parts) {
         if (part.endMark < 0) continue;
-        bool found = false;
-        for (const XmPatternSyncs& pattern : kit.player.Syncs().patterns)
-            for (const auto& row : pattern.byRow)
-                for (const XmSyncCommand& c : row) found |= c.channel == 0 && c.value == part.endMark;
-        if (!found) {
-            cause = DataPath(name) + ": no sync mark " + std::to_string(part.endMark) +
-                    " on the first channel (the " + part.name + " part ends on it)";
-            return false;
-        }
+        marks.push_back(part.endMark);
+        waiting.push_back(&part);
+    }
+    const int missing = FirstUnreachedMark(PlayedMarks(kit.player.Syncs(), 0), marks);
+    if (missing >= 0) {
+        const ShowPart& part = *waiting[size_t(missing)];
+        cause = DataPath(name) + ": sync mark " + std::to_string(part.endMark) +
+                " is never played on the first channel in the module's order (the " + part.name +
+                " part ends on it)";
+        return false;
     }
     return true;
 }

@@ -8,6 +8,8 @@ uint32_t Le32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+constexpr uint8_t kEffectJump = 0x0B;
+constexpr uint8_t kEffectBreak = 0x0D;
 constexpr uint8_t kEffectExtended = 0x0E;
 constexpr uint8_t kEffectS = 0x1C;
 constexpr uint8_t kEffectW = 0x20;
@@ -129,6 +131,8 @@ bool ReadXmSync(const uint8_t* data, size_t size, XmSyncMap& out, std::string& e
         XmPatternSyncs syncs;
         syncs.rows = rows;
         syncs.byRow.resize(rows);
+        syncs.jumpTo.assign(size_t(rows), -1);
+        syncs.breakTo.assign(size_t(rows), -1);
         size_t at = pos, end = pos + packed;
         if (packed > 0) {
             for (int row = 0; row < rows; ++row) {
@@ -146,6 +150,8 @@ bool ReadXmSync(const uint8_t* data, size_t size, XmSyncMap& out, std::string& e
                     uint8_t type = data[effectAt];
                     bool paramPresent = effectAt + 1 < at;
                     uint8_t param = paramPresent ? data[effectAt + 1] : 0;
+                    if (type == kEffectJump) syncs.jumpTo[size_t(row)] = param;
+                    if (type == kEffectBreak) syncs.breakTo[size_t(row)] = (param >> 4) * 10 + (param & 15);
                     if (type == kEffectS || type == kEffectW) {
                         syncs.byRow[row].push_back({ch, param});
                         out.syncEffects.push_back({effectAt, paramPresent});
@@ -169,4 +175,59 @@ std::vector<uint8_t> StripSyncEffects(const uint8_t* data, size_t size, const Xm
         if (site.hasParam && site.typeOffset + 1 < size) copy[site.typeOffset + 1] = 0;
     }
     return copy;
+}
+
+XmPlayedMarks PlayedMarks(const XmSyncMap& map, int channel) {
+    XmPlayedMarks played;
+    const int length = int(map.orders.size());
+    if (length == 0) return played;
+    // Where in `values` each (order, row) was first played; -1 not yet.
+    std::vector<int> seenAt(size_t(length) * 256, -1);
+    int order = 0, row = 0;
+    for (;;) {
+        if (order >= length) {   // past the last order: the song goes on from its restart position
+            order = map.restart < length ? map.restart : 0;
+            row = 0;
+        }
+        const int pattern = map.orders[size_t(order)];
+        if (pattern < 0 || pattern >= int(map.patterns.size())) break;
+        const XmPatternSyncs& p = map.patterns[size_t(pattern)];
+        if (row >= p.rows) row = 0;
+        int& seen = seenAt[size_t(order) * 256 + size_t(row)];
+        if (seen >= 0) {
+            played.loopStart = size_t(seen);
+            return played;
+        }
+        seen = int(played.values.size());
+        if (size_t(row) < p.byRow.size())
+            for (const XmSyncCommand& c : p.byRow[size_t(row)])
+                if (c.channel == channel) played.values.push_back(c.value);
+        const int jump = size_t(row) < p.jumpTo.size() ? p.jumpTo[size_t(row)] : -1;
+        const int brk = size_t(row) < p.breakTo.size() ? p.breakTo[size_t(row)] : -1;
+        if (jump >= 0 || brk >= 0) {
+            order = jump >= 0 ? jump : order + 1;
+            row = brk >= 0 ? brk : 0;
+        } else if (++row >= p.rows) {
+            ++order;
+            row = 0;
+        }
+    }
+    played.loopStart = played.values.size();
+    return played;
+}
+
+int FirstUnreachedMark(const XmPlayedMarks& played, const std::vector<int>& marks) {
+    const size_t n = played.values.size();
+    size_t at = 0;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        size_t found = n;
+        for (size_t i = at; i < n && found == n; ++i)
+            if (played.values[i] == marks[k]) found = i;
+        // Not ahead: the repeating part comes round again.
+        for (size_t i = played.loopStart; i < n && found == n; ++i)
+            if (played.values[i] == marks[k]) found = i;
+        if (found == n) return int(k);
+        at = found + 1;
+    }
+    return -1;
 }

@@ -15,6 +15,10 @@ struct XmSyncCommand {
 struct XmPatternSyncs {
     int rows = 0;
     std::vector<std::vector<XmSyncCommand>> byRow;  // [row] -> commands in channel order
+    // Flow commands per row (-1: none; the last channel's wins): pattern jump Bxx to an order,
+    // pattern break Dxx to a row of the next pattern.
+    std::vector<int> jumpTo;
+    std::vector<int> breakTo;
 };
 
 struct XmSyncMap {
@@ -41,3 +45,17 @@ bool ReadXmSync(const uint8_t* data, size_t size, XmSyncMap& out, std::string& e
 // Clears every S and W command (type and parameter to 0, which is "no effect") in a copy of the
 // module. Players treat these effect numbers as an arpeggio; the show uses them only as marks.
 std::vector<uint8_t> StripSyncEffects(const uint8_t* data, size_t size, const XmSyncMap& map);
+
+// The sync values on `channel` in the order the module plays them: from order 0 row 0 along the
+// order list, pattern jumps and breaks, and from the restart position after the last order, until
+// a row is played a second time from the same place (from there on the song repeats). The values
+// from position `loopStart` on repeat for ever.
+struct XmPlayedMarks {
+    std::vector<int> values;
+    size_t loopStart = 0;
+};
+XmPlayedMarks PlayedMarks(const XmSyncMap& map, int channel);
+
+// Whether marks[0], marks[1], ... are each played after the one before (a mark in the repeating
+// part counts as reached whatever came before). The index of the first one never reached, or -1.
+int FirstUnreachedMark(const XmPlayedMarks& played, const std::vector<int>& marks);

@@ -13,12 +13,27 @@ void allocateKeys(MotionChannel& channel, int32_t keyCount, int32_t lastFrame) {
     channel.lastFrame = lastFrame;
 }
 
+namespace {
+
+// Keywords that begin a motion, an envelope or a scene item: never part of a motion block.
+bool startsBlock(std::string_view token) {
+    static constexpr std::string_view kStarts[] = {
+        "LoadObject", "AddNullObject", "AddBone", "AddLight", "ObjectMotion", "BoneMotion", "LightMotion",
+        "CameraMotion", "(envelope)", "ObjDissolve", "Metamorph", "ZoomFactor", "LgtIntensity", "FlareIntensity"};
+    for (std::string_view start : kStarts)
+        if (token == start) return true;
+    return false;
+}
+
+}  // namespace
+
 void readMotion(TokenStream& stream, MotionChannel& channel) {
     const int32_t channels = stream.readInt("the channel count");
     if (channels < 1 || channels > kMaxChannels)
         stream.fail("a motion has " + std::to_string(channels) + " channels; 1 to 9 are possible");
     const int32_t keyCount = stream.readInt("the key count");
-    if (keyCount < 1) stream.fail("a motion has " + std::to_string(keyCount) + " keys; it needs at least one");
+    // 0 keys is a motion that sets nothing (last frame 0); fewer is not a count.
+    if (keyCount < 0) stream.fail("a motion has " + std::to_string(keyCount) + " keys");
     // Every key is at least channels + 5 tokens of one character and a separator each.
     const size_t remaining = stream.text.size() - stream.position;
     if (static_cast<uint64_t>(keyCount) * (channels + 5) * 2 > remaining + 1)
@@ -36,12 +51,19 @@ void readMotion(TokenStream& stream, MotionChannel& channel) {
             stream.fail("key frame " + std::to_string(key.frame) + " does not follow frame " +
                         std::to_string(channel.keys[k - 1].frame));
     }
-    if (!skipToToken(stream, "EndBehavior")) stream.fail("a motion block has no EndBehavior");
+    // Whatever stands between the last key and EndBehavior is skipped, but not the start of
+    // another motion or item: a block without its EndBehavior must not swallow the next one.
+    for (;;) {
+        const auto token = stream.next();
+        if (!token) stream.fail("a motion block has no EndBehavior");
+        if (*token == "EndBehavior") break;
+        if (startsBlock(*token)) stream.fail("a motion block has no EndBehavior before " + std::string(*token));
+    }
     channel.endBehaviour = stream.readInt("the end behaviour");
     if (channel.endBehaviour < END_RESET || channel.endBehaviour > END_REPEAT)
         stream.fail("end behaviour " + std::to_string(channel.endBehaviour) + " is not 0, 1 or 2");
     channel.channelCount = channels;
-    channel.lastFrame = channel.keys.back().frame;
+    channel.lastFrame = channel.keys.empty() ? 0 : channel.keys.back().frame;
     if (channel.endBehaviour == END_REPEAT && channel.lastFrame <= 0 && keyCount > 1)
         stream.fail("a repeating motion ends at frame " + std::to_string(channel.lastFrame) +
                     "; it must end after frame 0");

@@ -19,10 +19,20 @@ namespace {
 
 constexpr size_t kMaxSurfaceName = 63;
 constexpr size_t kMaxTextureType = 49;
-const char* const kOutOfMemory = "OUT OF MEMORY!!!\n(Is that bad eh?)";
+const char* const kOutOfMemory = "OUT OF MEMORY!!! (Is that bad eh?)";
 
 [[noreturn]] void fail(std::string_view name, const std::string& why) {
     FatalError(std::string(name) + ": " + why);
+}
+
+// Polygons of up to 255 corners are valid in a file, but the clipper's vertex lists hold
+// kMaxPolygonVertices: such a polygon is left out rather than refusing the whole object.
+constexpr size_t kMaxFileCorners = 255;
+
+void warnDropped(std::string_view name, size_t dropped) {
+    sceneWarning(std::string(name) + ": " + std::to_string(dropped) + (dropped == 1 ? " polygon has" : " polygons have") +
+                 " more than " + std::to_string(kMaxPolygonVertices) + " corners and " +
+                 (dropped == 1 ? "is" : "are") + " left out");
 }
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -172,6 +182,7 @@ void parseObject(std::span<const uint8_t> bytes, std::string_view name, Mesh& me
     bool haveNames = false;
     int surfaceCount = 0;
     size_t polygonCount = 0;
+    size_t dropped = 0;   // polygons of more corners than the clipper holds
     TextureContext context = TextureContext::None;
     for (const Chunk& chunk : chunks) {
         if (chunk.id == "PNTS") {
@@ -185,9 +196,10 @@ void parseObject(std::span<const uint8_t> bytes, std::string_view name, Mesh& me
             for (size_t offset = 0; offset < chunk.length; ++polygonCount) {
                 if (chunk.length - offset < 2) fail(name, "the POLS chunk ends inside polygon " + std::to_string(polygonCount + 1));
                 const size_t corners = be16(bytes.data() + chunk.data + offset);
-                if (corners == 0 || corners > kMaxPolygonVertices)
+                if (corners == 0 || corners > kMaxFileCorners)
                     fail(name, "polygon " + std::to_string(polygonCount + 1) + " has " + std::to_string(corners) +
-                                   " corners; 1 to " + std::to_string(kMaxPolygonVertices) + " are possible");
+                                   " corners; 1 to " + std::to_string(kMaxFileCorners) + " are possible");
+                if (corners > kMaxPolygonVertices) ++dropped;
                 const size_t size = 4 + 2 * corners;
                 if (chunk.length - offset < size)
                     fail(name, "polygon " + std::to_string(polygonCount + 1) + " runs past the end of the POLS chunk");
@@ -211,7 +223,8 @@ void parseObject(std::span<const uint8_t> bytes, std::string_view name, Mesh& me
         }
     }
 
-    allocateMesh(mesh, static_cast<uint16_t>(points ? points->length / 12 : 0), static_cast<uint16_t>(polygonCount));
+    allocateMesh(mesh, static_cast<uint16_t>(points ? points->length / 12 : 0),
+                 static_cast<uint16_t>(polygonCount - dropped));
     const size_t pointCount = mesh.points.size();
     for (size_t i = 0; i < pointCount; ++i) {
         const Vec3 position = beVec3(bytes.data() + points->data + 12 * i);
@@ -221,10 +234,14 @@ void parseObject(std::span<const uint8_t> bytes, std::string_view name, Mesh& me
 
     // Second pass: the polygons, with their surfaces' settings.
     size_t offset = polygons ? polygons->data : 0;
-    for (size_t i = 0; i < mesh.polygons.size(); ++i) {
-        MeshPolygon& polygon = mesh.polygons[i];
+    for (size_t i = 0, kept = 0; i < polygonCount; ++i) {
         const size_t corners = be16(bytes.data() + offset);
         offset += 2;
+        if (corners > kMaxPolygonVertices) {   // left out whole, with a warning below
+            offset += 2 * corners + 2;
+            continue;
+        }
+        MeshPolygon& polygon = mesh.polygons[kept++];
         polygon.vertices.resize(corners);
         polygon.u.assign(corners, 0.0f);
         polygon.v.assign(corners, 0.0f);
@@ -249,6 +266,7 @@ void parseObject(std::span<const uint8_t> bytes, std::string_view name, Mesh& me
         if (surface.transparency > 0.5f) polygon.flags |= POLY_TRANSPARENT;
     }
 
+    if (dropped > 0) warnDropped(name, dropped);
     averageNormals(mesh);
     for (MeshPolygon& polygon : mesh.polygons) {
         if (!(polygon.flags & POLY_TEXTURED)) continue;
@@ -335,14 +353,15 @@ void parseCompiledMesh(std::span<const uint8_t> bytes, std::string_view name, Me
         if (!finite(position)) fail(name, "point " + std::to_string(i) + " is not a finite position");
         mesh.points[i].position = position;
     }
+    size_t kept = 0;
+    MeshPolygon leftOut;
     for (int32_t i = 0; i < polygonCount; ++i) {
-        MeshPolygon& polygon = mesh.polygons[i];
         const size_t corners = in.u8("a polygon record");
         in.u8("a polygon record");  // not used
         const int surfaceNumber = static_cast<int16_t>(in.u16("a polygon record"));
-        if (corners == 0 || corners > kMaxPolygonVertices)
-            fail(name, "polygon " + std::to_string(i + 1) + " has " + std::to_string(corners) + " corners; 1 to " +
-                           std::to_string(kMaxPolygonVertices) + " are possible");
+        if (corners == 0) fail(name, "polygon " + std::to_string(i + 1) + " has 0 corners; 1 to 255 are possible");
+        // A polygon the clipper cannot hold is read (and checked) like any other, then left out.
+        MeshPolygon& polygon = corners > kMaxPolygonVertices ? leftOut : mesh.polygons[kept++];
         if (surfaceNumber < 1 || surfaceNumber > surfaceCount)
             fail(name, "polygon " + std::to_string(i + 1) + " has surface " + std::to_string(surfaceNumber) +
                            "; the file has " + std::to_string(surfaceCount));
@@ -371,6 +390,10 @@ void parseCompiledMesh(std::span<const uint8_t> bytes, std::string_view name, Me
             polygon.flags = POLY_FLAT;
         }
         polygon.flags |= surface.flags & (POLY_SMOOTH | POLY_DOUBLE_SIDED | POLY_TRANSPARENT | POLY_OUTLINE);
+    }
+    if (kept < mesh.polygons.size()) {
+        warnDropped(name, mesh.polygons.size() - kept);
+        mesh.polygons.resize(kept);
     }
     averageNormals(mesh);
 }
@@ -402,7 +425,7 @@ void loadObject(std::string_view name, SceneObject& object) {
     try {
         parseObject(bytes, name, object.mesh);
     } catch (const std::bad_alloc&) {
-        FatalError(kOutOfMemory);
+        FatalError(std::string(name) + ": " + kOutOfMemory);
     }
     warnIfEmpty(name, object.mesh);
 }
@@ -421,7 +444,7 @@ void loadCompiledMesh(std::string_view name, SceneObject& object) {
     try {
         parseCompiledMesh(bytes, compiled, object.mesh);
     } catch (const std::bad_alloc&) {
-        FatalError(kOutOfMemory);
+        FatalError(std::string(name) + ": " + kOutOfMemory);
     }
     warnIfEmpty(compiled, object.mesh);
 }

@@ -139,6 +139,11 @@ void parseScene(Scene& scene, std::string_view text, std::string_view fileName) 
         scene.previewFirstFrame = stream.readInt("PreviewFirstFrame");
         if (skipToToken(stream, "PreviewLastFrame")) {
             scene.previewLastFrame = stream.readInt("PreviewLastFrame");
+            // The scene parts play until this frame, 30 frames a second: a negative number (read
+            // unsigned) or a huge one would play for years.
+            if (scene.previewLastFrame < 0 || scene.previewLastFrame > kMaxSceneLastFrame)
+                stream.fail("PreviewLastFrame " + std::to_string(scene.previewLastFrame) + " is not 0 to " +
+                            std::to_string(kMaxSceneLastFrame));
             if (skipToToken(stream, "PreviewFrameStep")) {
                 scene.previewFrameStep = stream.readInt("PreviewFrameStep");
                 if (skipToToken(stream, "FramesPerSecond")) scene.framesPerSecond = stream.readFloat("FramesPerSecond");
@@ -149,6 +154,7 @@ void parseScene(Scene& scene, std::string_view text, std::string_view fileName) 
 
     PendingLinks pending;
     State state = State::None;
+    size_t loadedPoints = 0, loadedPolygons = 0, boneWeights = 0;   // what the scene asks, against its budget
     auto object = [&]() -> SceneObject& { return scene.objects.back(); };
     auto bone = [&]() -> SceneBone& { return scene.objects.back().bones.back(); };
     auto light = [&]() -> SceneLight& { return scene.lights.back(); };
@@ -174,8 +180,18 @@ void parseScene(Scene& scene, std::string_view text, std::string_view fileName) 
             newObject(std::nullopt);
         } else if (key == "LoadObject") {
             newObject(stream.readName("the object path"));
+            loadedPoints += object().mesh.points.size();
+            loadedPolygons += object().mesh.polygons.size();
+            if (loadedPoints > kMaxScenePoints || loadedPolygons > kMaxScenePolygons)
+                stream.fail("the scene's objects hold more than " + std::to_string(kMaxScenePoints) + " points or " +
+                            std::to_string(kMaxScenePolygons) + " polygons");
         } else if (key == "AddBone") {
             if (scene.objects.empty()) stream.fail("AddBone comes before any object");
+            // Each bone weighs every point of its object, and moves them every frame.
+            boneWeights += scene.objects.back().mesh.points.size();
+            if (boneWeights > kMaxSceneBoneWeights)
+                stream.fail("the scene's bones weigh more than " + std::to_string(kMaxSceneBoneWeights) +
+                            " points in all (bones times the points of their objects)");
             addBone(scene, scene.objectCount() - 1);
             pending.boneParent.back().push_back(0);
             state = State::Bone;
@@ -262,10 +278,14 @@ bool loadScene(Scene& scene, std::string_view fileName) {
         sceneWarning("scene " + std::string(fileName) + " not found" + (why.empty() ? "" : " (" + why + ")"));
         return false;
     }
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     try {
-        parseScene(scene, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), fileName);
+        parseScene(scene, text, fileName);
     } catch (const std::bad_alloc&) {
-        FatalError("OUT OF MEMORY!!!\n(Is that bad eh?)");
+        FatalError(std::string(fileName) + ": OUT OF MEMORY!!! (Is that bad eh?)");
     }
+    // An empty file or random bytes parse as a scene of nothing: that is damage, not a scene.
+    if (scene.objects.empty() && scene.lights.empty() && text.find("PreviewFirstFrame") == std::string_view::npos)
+        FatalError(std::string(fileName) + ": not a scene (no PreviewFirstFrame, no objects and no lights)");
     return true;
 }

@@ -16,6 +16,13 @@
 // chains and cycles are rejected when the scene is loaded. A light's chain counts its parent
 // object as the first ancestor.
 inline constexpr int kMaxParentDepth = 32;
+// What one scene may ask, so a small scene file cannot ask for gigabytes or minutes: the last
+// frame (30 a second), the points and polygons of all its loaded objects together, and bones
+// times the points of the objects they deform.
+inline constexpr int32_t kMaxSceneLastFrame = 65535;
+inline constexpr size_t kMaxScenePoints = size_t(1) << 19;
+inline constexpr size_t kMaxScenePolygons = size_t(1) << 19;
+inline constexpr size_t kMaxSceneBoneWeights = size_t(1) << 20;
 inline constexpr int kNone = -1;  // no parent, no owner
 
 struct MorphDelta {

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/failure.h"
 
@@ -58,6 +60,13 @@ float TokenStream::readFloat(std::string_view what) {
     const std::string_view digits = withoutPlus(token);
     float value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range && end == digits.data() + digits.size()) {
+        // from_chars refuses what underflows; C's conversion gives the nearest float (a
+        // subnormal or zero), and so does this. What overflows stays refused as not finite.
+        const std::string copy(digits);
+        value = std::strtof(copy.c_str(), nullptr);
+        error = std::errc();
+    }
     if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
         fail("expected a number for " + std::string(what) + ", found \"" + std::string(token) + "\"");
     return value;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,11 @@ int main(int argc, char** argv) {
         } catch (const ShowFailure& failure) {
             ShutdownShow();
             std::fprintf(stderr, "ru99: %s\n", failure.what());
+            return 1;
+        } catch (const std::bad_alloc&) {
+            const std::string what = LoadingWhat::TakeFailed();
+            ShutdownShow();
+            std::fprintf(stderr, "ru99: out of memory%s%s\n", what.empty() ? "" : " while loading ", what.c_str());
             return 1;
         }
         ShutdownShow();

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,66 @@ struct Recorder {
     double startWall = 0, lastProgress = -1;
     bool tty = false;
     std::string lastPart;
+    std::string muxTemp;           // the muxed file, renamed over the output once complete
+    int outputLock = -1;           // the output file, held with flock while recording
+    bool createdOutput = false;    // the output did not exist: removed again unless recorded
 } rec;
+
+// What a signal handler removes: the temporary files and an output this recording created
+// (plain char arrays: a handler may only make async-signal-safe calls).
+constexpr int kSignalPaths = 4;
+char g_signalPaths[kSignalPaths][4096];
+volatile sig_atomic_t g_signalPathLive[kSignalPaths];
+pid_t volatile g_signalChildren[2] = {-1, -1};
+struct sigaction g_previous[3];
+constexpr int kRecordSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveOnSignal(int signal) {
+    for (pid_t pid : {g_signalChildren[0], g_signalChildren[1]})
+        if (pid > 0) kill(pid, SIGKILL);
+    for (int i = 0; i < kSignalPaths; ++i)
+        if (g_signalPathLive[i]) unlink(g_signalPaths[i]);
+    for (int i = 0; i < 3; ++i)
+        if (kRecordSignals[i] == signal) sigaction(signal, &g_previous[i], nullptr);
+    raise(signal);
+}
+
+// Slot 0, 1: the video and sound temporaries; 2: the muxed temporary; 3: the created output.
+void WatchPath(int slot, const std::string& path) {
+    g_signalPathLive[slot] = 0;
+    if (path.size() >= sizeof g_signalPaths[slot]) return;
+    std::memcpy(g_signalPaths[slot], path.c_str(), path.size() + 1);
+    g_signalPathLive[slot] = 1;
+}
+
+void ForgetPath(int slot) { g_signalPathLive[slot] = 0; }
+
+void WatchSignals() {
+    struct sigaction action{};
+    action.sa_handler = RemoveOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kRecordSignals[i], &action, &g_previous[i]);
+}
+
+void UnwatchSignals() {
+    for (int i = 0; i < kSignalPaths; ++i) g_signalPathLive[i] = 0;
+    g_signalChildren[0] = g_signalChildren[1] = -1;
+    for (int i = 0; i < 3; ++i) sigaction(kRecordSignals[i], &g_previous[i], nullptr);
+}
+
+void ReleaseOutput(bool recorded) {
+    if (rec.outputLock < 0) return;
+    if (!recorded && rec.createdOutput) {
+        // Only if the name still is the empty file this recording created.
+        struct stat held, now;
+        if (fstat(rec.outputLock, &held) == 0 && stat(rec.output.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+            held.st_dev == now.st_dev && now.st_size == 0)
+            unlink(rec.output.c_str());
+    }
+    close(rec.outputLock);
+    rec.outputLock = -1;
+    rec.createdOutput = false;
+}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -57,8 +117,17 @@ std::string Lower(std::string s) {
 void RemoveTemporaries() {
     if (!rec.videoTemp.empty()) unlink(rec.videoTemp.c_str());
     if (!rec.soundTemp.empty()) unlink(rec.soundTemp.c_str());
+    if (!rec.muxTemp.empty()) unlink(rec.muxTemp.c_str());
     rec.videoTemp.clear();
     rec.soundTemp.clear();
+    rec.muxTemp.clear();
+    ForgetPath(0), ForgetPath(1), ForgetPath(2);
+}
+
+// Size of a file, -1 when it cannot be seen.
+long long FileSize(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -201,14 +270,40 @@ void StartRecording(const std::string& file, int width, int height, int fps) {
         FatalError("cannot record to \"" + file + "\": no folder \"" + folder + "\"");
     if (fs::exists(path, ec) && access(file.c_str(), W_OK) != 0)
         FatalError("cannot record to \"" + file + "\": " + std::strerror(errno));
+    // The output is taken for the whole recording: a second recording to the same file is
+    // refused instead of both writing it.
+    rec.outputLock = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (rec.outputLock >= 0) {
+        rec.createdOutput = true;
+    } else if (errno == EEXIST) {
+        rec.outputLock = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+    if (rec.outputLock < 0) FatalError("cannot record to \"" + file + "\": " + std::strerror(errno));
+    struct stat info;
+    if (fstat(rec.outputLock, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ReleaseOutput(false);
+        FatalError("cannot record to \"" + file + "\": not a regular file");
+    }
+    if (flock(rec.outputLock, LOCK_EX | LOCK_NB) != 0) {
+        ReleaseOutput(false);
+        FatalError("cannot record to \"" + file + "\": another recording is writing it");
+    }
 
     rec.active = true;
+    WatchSignals();
+    if (rec.createdOutput) WatchPath(3, file);
     int videoFd = -1, soundFd = -1;
     rec.videoTemp = MakeTemporary(folder, ".nut", videoFd);
+    WatchPath(0, rec.videoTemp);
     close(videoFd);
     // MP4 keeps the AAC encoder's priming samples out of the sound's length; Matroska Opus's.
     rec.soundTemp = MakeTemporary(folder, rec.container->h264 ? ".m4a" : ".mka", soundFd);
+    WatchPath(1, rec.soundTemp);
     close(soundFd);
+    int muxFd = -1;
+    rec.muxTemp = MakeTemporary(folder, rec.container->extension, muxFd);
+    WatchPath(2, rec.muxTemp);
+    close(muxFd);
 
     // A write to an encoder that has ended fails with EPIPE instead of ending the program.
     signal(SIGPIPE, SIG_IGN);
@@ -227,6 +322,7 @@ void StartRecording(const std::string& file, int width, int height, int fps) {
     std::string error;
     if (!platform::StartChild(argv, true, rec.encoder, error))
         Fail("cannot record: " + error + " (install the ffmpeg package)");
+    g_signalChildren[0] = rec.encoder.pid;
     fcntl(rec.encoder.input, F_SETPIPE_SZ, 1 << 20);  // fewer, larger writes; best effort
 
     // The sound is encoded at the same time by a second ffmpeg with its own pipe: neither
@@ -241,6 +337,7 @@ void StartRecording(const std::string& file, int width, int height, int fps) {
     sound.push_back(FileUrl(rec.soundTemp));
     if (!platform::StartChild(sound, true, rec.soundEncoder, error))
         Fail("cannot record: " + error + " (install the ffmpeg package)");
+    g_signalChildren[1] = rec.soundEncoder.pid;
     rec.scaled.resize(size_t(width) * height * 3 / 2);
     rec.tty = isatty(2);
     rec.startWall = platform::SteadySeconds();
@@ -285,6 +382,11 @@ void FinishRecording() {
     platform::CloseChildInput(rec.soundEncoder);
     AwaitEncoder(rec.encoder, "pictures");
     AwaitEncoder(rec.soundEncoder, "sound");
+    // An encoder that ends with status 0 but wrote nothing has not recorded anything.
+    if (rec.frames > 0 && FileSize(rec.videoTemp) <= 0)
+        Fail("ffmpeg wrote no pictures; \"" + rec.output + "\" not written");
+    if (rec.soundFrames > 0 && FileSize(rec.soundTemp) <= 0)
+        Fail("ffmpeg wrote no sound; \"" + rec.output + "\" not written");
 
     rec.muxing = true;
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
@@ -292,7 +394,7 @@ void FinishRecording() {
                                      FileUrl(rec.soundTemp), "-map", "0:v:0", "-map", "1:a:0",
                                      "-c", "copy"};
     if (std::string(rec.container->format) == "mp4") argv.insert(argv.end(), {"-movflags", "+faststart"});
-    argv.insert(argv.end(), {"-y", "-f", rec.container->format, FileUrl(rec.output)});
+    argv.insert(argv.end(), {"-y", "-f", rec.container->format, FileUrl(rec.muxTemp)});
     std::string error;
     platform::ChildProcess mux;
     if (!platform::StartChild(argv, false, mux, error)) Fail("cannot record: " + error);
@@ -303,7 +405,15 @@ void FinishRecording() {
              (why.empty() ? "" : ": " + why) + ")");
     }
     platform::KillChild(rec.encoder);
+    if (FileSize(rec.muxTemp) <= 0) Fail("ffmpeg wrote nothing; \"" + rec.output + "\" not written");
+    // The output appears complete or not at all.
+    if (rename(rec.muxTemp.c_str(), rec.output.c_str()) != 0)
+        Fail("cannot record to \"" + rec.output + "\": " + std::strerror(errno));
+    rec.muxTemp.clear();
+    ForgetPath(2), ForgetPath(3);
     RemoveTemporaries();
+    ReleaseOutput(true);
+    UnwatchSignals();
     rec.active = rec.muxing = false;
     const double seconds = static_cast<double>(rec.frames) / rec.fps;
     const double wall = platform::SteadySeconds() - rec.startWall;
@@ -319,6 +429,7 @@ void AbortRecording() {
     platform::KillChild(rec.soundEncoder);
     rec.soundBuffer.clear();
     RemoveTemporaries();
-    if (rec.muxing) unlink(rec.output.c_str());
+    ReleaseOutput(false);
+    UnwatchSignals();
     rec.muxing = false;
 }

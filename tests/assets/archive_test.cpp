@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/assets/helpers.h"
 
@@ -262,6 +267,57 @@ TEST_F(ArchiveTest, DefaultArchiveIsTheSelectedOne) {
     EXPECT_EQ(std::string(a.name), Path("d.dat"));
     EXPECT_EQ(ReadMember(a, "x"), ToBytes("default"));
     SelectArchive(saved);
+}
+
+// A member's stated size is never allocated up front: 2 MB of compressed bytes may state 2 GB,
+// and reading it in a process limited to 512 MB of address space ends with a reason, not an
+// abort. A stated size over what the caller allows is refused before anything is read; a name
+// index answers as FindMember does.
+TEST_F(ArchiveTest, StatedSizesAreNotAllocatedBeforeTheyInflate) {
+    RawArchive raw;
+    Bytes noise = Pattern(2 << 20, 7);
+    Bytes stream = Zlib9(Bytes(100, 1));
+    stream.insert(stream.end() - 4, noise.begin(), noise.end());   // inflates 100 bytes, then garbage
+    raw.Add("small", Bytes(10, 2));
+    raw.data.insert(raw.data.end(), stream.begin(), stream.end());
+    RawArchive::Entry e;
+    std::memcpy(e.name, "liar", 4);
+    e.offset = raw.entries[0].end;
+    e.end = e.offset + uint32_t(stream.size());
+    e.size = 2000u << 20;
+    e.compressedSize = uint32_t(stream.size());
+    raw.entries.push_back(e);
+    WriteFileBytes(Path("z.dat"), raw.Assemble());
+
+    // (AddressSanitizer reserves terabytes of address space, so the limit is for the plain build.)
+#if !defined(__SANITIZE_ADDRESS__)
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit limit{512u << 20, 512u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        Archive a;
+        OpenArchive(a, Path("z.dat").c_str());
+        std::string error;
+        const bool refused = !ReadMember(a, "liar", &error) && error.find("corrupt") != std::string::npos;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
+
+    Archive a;
+    OpenArchive(a, Path("z.dat").c_str());
+    std::string error;
+    EXPECT_EQ(ReadMember(a, "small", &error, 9), std::nullopt);
+    EXPECT_THAT(error, ::testing::HasSubstr("size 10 is more than the 9 bytes it may have"));
+    EXPECT_EQ(ReadMember(a, "small", &error, 10), Bytes(10, 2));
+    EXPECT_FALSE(CheckEntry(a, 1, &error));
+    EXPECT_TRUE(CheckEntry(a, 0, &error));
+    MemberIndex index(a);
+    for (const char* name : {"small", "SMALL", "liar", "LIAR", "smal", "sMall", "other", "li@r"})
+        EXPECT_EQ(index.First(name), FindMember(a, name)) << name;
 }
 
 TEST(CompressBlock, IsZlibLevelNine) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "assets/archive.h"
+#include "platform/failure.h"
+
+#include <sys/stat.h>
 #include "tests/assets/helpers.h"
 
 namespace {
@@ -68,6 +71,39 @@ TEST_F(DataFilesTest, EmptyFolderMeansTheCurrentOne) {
     SetDataFolder("");
     EXPECT_EQ(DataFolder(), ".");
     EXPECT_EQ(DataPath("x"), "./x");
+}
+
+// Damaged is not missing: a file that is there but not a regular file (a FIFO is refused
+// without waiting for a writer), a member that fails its check, a damaged archive: each one line.
+TEST_F(DataFilesTest, DamagedOrNotAFileIsAnErrorNotMissing) {
+    ASSERT_EQ(mkfifo(Path("data/pipe.lwo").c_str(), 0644), 0);
+    try {
+        ReadDataFile("pipe.lwo");
+        ADD_FAILURE() << "a FIFO was read";
+    } catch (const ShowFailure& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("pipe.lwo: not a regular file"));
+    }
+    RawArchive raw;
+    raw.Add("good.lwo", Pattern(100, 1));
+    raw.Add("bad.lwo", Pattern(100, 2));
+    raw.entries[1].size = 101;
+    WriteFileBytes(Path("data/zrq.dat"), raw.Assemble());
+    EXPECT_EQ(ReadDataFile("good.lwo"), Pattern(100, 1));
+    try {
+        ReadDataFile("BAD.LWO");
+        ADD_FAILURE() << "a damaged member was read";
+    } catch (const ShowFailure& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("member \"bad.lwo\": inflates to 100 bytes, not 101"));
+    }
+    std::string error;
+    EXPECT_EQ(ReadDataFile("other.lwo", &error), std::nullopt);   // missing is still missing
+    WriteFileBytes(Path("data/zrq.dat"), ToBytes("garbage, then a smile :-)"));
+    try {
+        ReadDataFile("good.lwo");
+        ADD_FAILURE() << "a damaged archive was read";
+    } catch (const ShowFailure& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("zrq.dat"));
+    }
 }
 
 }  // namespace

@@ -42,13 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Archive a;
     OpenArchive(a, path);
     if (!a.file) return 0;
+    MemberIndex index(a);
     for (int i = 0; i < a.count; ++i) {
         std::string error;
         auto bytes = ReadEntry(a, i, &error);
         Check(bytes ? bytes->size() == MemberSize(a, i) : !error.empty());
+        Check(CheckEntry(a, i) == bool(bytes));   // the constant-memory check agrees with reading
         const ArchiveEntry& e = a.directory[size_t(i)];
         int found = FindMember(a, std::string_view(e.name));
         Check(found >= 0 && found <= i);
+        Check(index.First(std::string_view(e.name)) == found);
     }
     ReadMember(a, "t003.tga");
     CloseArchive(a);

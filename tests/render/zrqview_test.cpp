@@ -171,4 +171,25 @@ TEST_F(ViewerFixture, AMissingSceneIsReported) {
     EXPECT_NE(error.find("absent.lws"), std::string::npos);
 }
 
+// Frame options: numbers only, finite and within what a file name holds; a range counted, not
+// stepped, so a step too small to move a float cannot loop for ever, and a bounded count.
+TEST(ZrqviewOptions, FrameNumbersAndRangesAreCheckedAndCounted) {
+    float frame = 0, first = 0, last = 0, step = 0;
+    std::string error;
+    for (const char* bad : {"abc", "", "12abc", "1e30", "-2000000", "nan", "inf", " 5"})
+        EXPECT_FALSE(zrqview::ParseFrameNumber(bad, frame, error)) << bad;
+    ASSERT_TRUE(zrqview::ParseFrameNumber("12.25", frame, error));
+    EXPECT_EQ(frame, 12.25f);
+    for (const char* bad : {"5", "1:abc", "0:5:0", "0:5:-1", "0:1000000:1e-30", "0:5:1:2", "a:b"})
+        EXPECT_FALSE(zrqview::ParseFrameRange(bad, first, last, step, error)) << bad;
+    ASSERT_TRUE(zrqview::ParseFrameRange("2:8", first, last, step, error)) << error;
+    EXPECT_EQ(zrqview::FrameCount(first, last, step), 7);
+    ASSERT_TRUE(zrqview::ParseFrameRange("0:1:0.25", first, last, step, error)) << error;
+    EXPECT_EQ(zrqview::FrameCount(first, last, step), 5);
+    EXPECT_EQ(zrqview::FrameCount(5, 2, 1), 0);
+    // A step that cannot move 1e6 in single precision still gives a finite count (or a refusal).
+    EXPECT_EQ(zrqview::FrameCount(1e6f, 1e6f, 1e-3f), 1);
+    EXPECT_EQ(zrqview::FrameCount(0, 1e6f, 1e-3f), -1);
+}
+
 }  // namespace

@@ -121,4 +121,50 @@ TEST(XmSync, RefusesModulesCutInsideTheirInstruments) {
     EXPECT_NE(error.find("sample data runs past the end"), std::string::npos) << error;
 }
 
+// The marks in the order the module plays them: only patterns the order list plays, never what a
+// jump skips, breaks into the middle of the next pattern, the song's restart position at its end.
+TEST(XmSync, PlayedMarksFollowTheOrderListJumpsAndBreaks) {
+    XmFixture xm;
+    xm.channels = 2;
+    for (int p = 0; p < 4; ++p) xm.AddPattern(8);
+    xm.At(0, 1, 0) = {0, 0, 0x1C, 1};
+    xm.At(0, 2, 1) = {0, 0, 0x1C, 99};    // second channel: not a mark of the first
+    xm.At(1, 0, 0) = {0, 0, 0x1C, 2};
+    xm.At(1, 3, 0) = {0, 0, 0x0D, 0x05};  // break to row 5 of the next pattern
+    xm.At(1, 4, 0) = {0, 0, 0x1C, 3};     // skipped by the break
+    xm.At(2, 2, 0) = {0, 0, 0x1C, 4};     // before row 5: skipped
+    xm.At(2, 6, 0) = {0, 0, 0x1C, 5};
+    xm.At(2, 7, 0) = {0, 0, 0x0B, 0x00};  // jump back to order 0: the song repeats from there
+    xm.At(3, 0, 0) = {0, 0, 0x1C, 6};     // pattern 3 behind the jump: never played
+    xm.orders = {0, 1, 2, 3};
+    XmSyncMap map = Read(xm.Bytes());
+    XmPlayedMarks played = PlayedMarks(map, 0);
+    EXPECT_EQ(played.values, (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(played.loopStart, 0u);
+
+    struct Case { std::vector<int> marks; int unreached; };
+    const Case cases[] = {
+        {{1, 2, 5}, -1}, {{5, 1}, -1},   // 1 comes round again after 5
+        {{3}, 0}, {{4}, 0}, {{6}, 0}, {{99}, 0}, {{1, 2, 6}, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FirstUnreachedMark(played, c.marks), c.unreached) << c.marks.size();
+
+    // A shortened song length (one flipped bit): only order 0 plays, again and again.
+    map.orders = {0};
+    played = PlayedMarks(map, 0);
+    EXPECT_EQ(played.values, (std::vector<int>{1}));
+    EXPECT_EQ(FirstUnreachedMark(played, {1, 2}), 1);
+
+    // Past the last order the song goes on from its restart position: the later orders' marks
+    // repeat, order 0's do not.
+    // (Order 2's break runs past the last order: the song goes on at the restart position.)
+    map.orders = {0, 3, 1};
+    map.restart = 1;
+    played = PlayedMarks(map, 0);
+    EXPECT_EQ(played.values, (std::vector<int>{1, 6, 2}));
+    EXPECT_EQ(played.loopStart, 1u);
+    EXPECT_EQ(FirstUnreachedMark(played, {6, 2, 6, 2}), -1);
+    EXPECT_EQ(FirstUnreachedMark(played, {2, 1}), 1);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdlib>
 #include <string>
 
 #include "fixtures.h"
@@ -83,10 +84,16 @@ std::string Chain(int objects) {
     return text;
 }
 
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 class Malformed : public SceneTest {};
 
 TEST_F(Malformed, InputsAreRejectedWithTheirReason) {
-    std::vector<LwoPolygon> tooMany = {{std::vector<uint16_t>(28, 0), 1}};
+    std::vector<LwoPolygon> tooMany = {{std::vector<uint16_t>(256, 0), 1}};
     std::vector<std::string> names(129, "n");
     for (size_t i = 0; i < names.size(); ++i) names[i] += std::to_string(i);
     Bytes nanPoint;
@@ -96,6 +103,7 @@ TEST_F(Malformed, InputsAreRejectedWithTheirReason) {
 
     memoryFiles["four.lwo"] = SquareObject(4);
     memoryFiles["six.lwo"] = SquareObject(6);
+    memoryFiles["big.lwo"] = SquareObject(60000);
 
     const RejectCase cases[] = {
         // LightWave objects
@@ -107,7 +115,7 @@ TEST_F(Malformed, InputsAreRejectedWithTheirReason) {
         {"polygon past the POLS end", Object(LwoWriter().points(kTriangle).chunk("POLS", {0, 3, 0, 0, 0, 1}).bytes()), "bad.lwo", "past the end of the POLS"},
         {"POLS ends inside a count", Object(LwoWriter().points(kTriangle).chunk("POLS", {0}).bytes()), "bad.lwo", "ends inside polygon 1"},
         {"polygon without corners", Object(WithPolygons({{{}, 1}})), "bad.lwo", "0 corners"},
-        {"polygon over the clip limit", Object(WithPolygons(tooMany)), "bad.lwo", "28 corners"},
+        {"polygon of 256 corners", Object(WithPolygons(tooMany)), "bad.lwo", "256 corners; 1 to 255"},
         {"point index past the points", Object(WithPolygons({{{0, 1, 4}, 1}})), "bad.lwo", "uses point 4 of 4"},
         {"surface number 0", Object(WithPolygons({{{0, 1, 2}, 0}})), "bad.lwo", "has surface 0"},
         {"surface number past the names", Object(WithPolygons({{{0, 1, 2}, 2}})), "bad.lwo", "has surface 2"},
@@ -137,12 +145,10 @@ TEST_F(Malformed, InputsAreRejectedWithTheirReason) {
         {"polygon surface past the count", Compiled(CompiledFile({{1, ""}}, kTriangle, {{{0, 1, 2}, {0, 0, 0, 0, 0, 0}, 2}})), "bad.3d", "has surface 2"},
         {"compiled index past the points", Compiled(CompiledFile({{1, ""}}, kTriangle, {{{0, 1, 3}, {0, 0, 0, 0, 0, 0}, 1}})), "bad.3d", "uses point 3 of 3"},
         {"compiled polygon without corners", Compiled(CompiledFile({{1, ""}}, kTriangle, {{{}, {}, 1}, {{0, 1, 2}, {0, 0, 0, 0, 0, 0}, 1}})), "bad.3d", "0 corners"},
-        {"compiled polygon over the clip limit", Compiled(CompiledFile({{1, ""}}, kTriangle, {{std::vector<uint16_t>(28, 0), std::vector<float>(56, 0), 1}})), "bad.3d", "28 corners"},
         {"compiled polygon cut", Compiled(Cut(CompiledFile({{1, ""}}, kTriangle, {{{0, 1, 2}, {0, 0, 0, 0, 0, 0}, 1}}), 4)), "bad.3d", "ends inside a polygon record"},
         // Motions
         {"10 channels", SceneText(Motion("10 1\n")), "bad.lws", "10 channels"},
         {"0 channels", SceneText(Motion("0 1\n")), "bad.lws", "0 channels"},
-        {"no keys", SceneText(Motion("1 0\nEndBehavior 1\n")), "bad.lws", "0 keys"},
         {"more keys than the text holds", SceneText(Motion("1 1000000\n0 0 0 0 0 0\nEndBehavior 1\n")), "bad.lws", "more than the file holds"},
         {"text ends inside the keys", SceneText(Motion("1 2\n0 " + kKey + "1 0 0" + std::string(30, ' '))), "bad.lws", "line 5: the file ends"},
         {"key frames not increasing", SceneText(Motion("1 2\n0 5 0 0 0 0\n1 5 0 0 0 0\nEndBehavior 1\n")), "bad.lws", "key frame 5 does not follow frame 5"},
@@ -150,6 +156,20 @@ TEST_F(Malformed, InputsAreRejectedWithTheirReason) {
         {"repeat ending at frame 0", SceneText(Motion("1 2\n0 -5 0 0 0 0\n1 0 0 0 0 0\nEndBehavior 2\n")), "bad.lws", "ends at frame 0"},
         {"end behaviour 3", SceneText(Motion("1 1\n0 0 0 0 0 0\nEndBehavior 3\n")), "bad.lws", "end behaviour 3"},
         {"no EndBehavior", SceneText(Motion("1 1\n0 0 0 0 0 0\n")), "bad.lws", "no EndBehavior"},
+        {"negative key count", SceneText(Motion("1 -1\nEndBehavior 1\n")), "bad.lws", "-1 keys"},
+        // A motion without its EndBehavior does not read on into the next item's motion.
+        {"no EndBehavior before the next motion",
+         SceneText(Motion("1 1\n0 0 0 0 0 0\n") + Motion("1 1\n0 0 0 0 0 0\nEndBehavior 1\n")), "bad.lws",
+         "no EndBehavior before AddNullObject"},
+        {"no EndBehavior before an envelope",
+         SceneText(Motion("1 1\n0 0 0 0 0 0\nObjDissolve (envelope)\n1 1\n0 0 0 0 0 0\nEndBehavior 1\n")), "bad.lws",
+         "no EndBehavior before ObjDissolve"},
+        {"number overflowing a float", SceneText(Motion("1 1\n1e39 0 0 0 0 0\nEndBehavior 1\n")), "bad.lws", "\"1e39\""},
+        // What a scene may ask: its length, loaded objects, bones times points.
+        {"PreviewLastFrame -1", SceneText("PreviewFirstFrame 0\nPreviewLastFrame -1\n"), "bad.lws", "PreviewLastFrame -1 is not 0 to 65535"},
+        {"PreviewLastFrame 65536", SceneText("PreviewFirstFrame 0\nPreviewLastFrame 65536\n"), "bad.lws", "65536"},
+        {"objects of too many points", SceneText(Repeat("LoadObject big.lwo\n", 9)), "bad.lws", "objects hold more than 524288 points"},
+        {"bones times points", SceneText("LoadObject big.lwo\n" + Repeat("AddBone\n", 18)), "bad.lws", "bones weigh more than 1048576"},
         {"word for a number", SceneText(Motion("1 1\n0 zero 0 0 0 0\nEndBehavior 1\n")), "bad.lws", "\"zero\""},
         {"number past 32 bits", SceneText(Motion("1 1\n0 4294967296 0 0 0 0\nEndBehavior 1\n")), "bad.lws", "4294967296"},
         {"infinite value", SceneText(Motion("1 1\ninf 0 0 0 0 0\nEndBehavior 1\n")), "bad.lws", "\"inf\""},
@@ -192,6 +212,52 @@ TEST_F(Malformed, ObjectErrorsInsideASceneNameTheObjectFile) {
     } catch (const ShowFailure& failure) {
         EXPECT_THAT(failure.what(), HasSubstr("broken.lwo"));
     }
+}
+
+// A polygon of more corners than the clipper holds (28 to 255) is left out with one warning;
+// the rest of the object loads. In both forms.
+TEST_F(Malformed, PolygonsOverTheClipLimitAreLeftOutWithAWarning) {
+    const std::vector<LwoPolygon> polygons = {
+        {{0, 1, 2}, 1}, {std::vector<uint16_t>(28, 1), 1}, {{0, 2, 3}, 1}, {std::vector<uint16_t>(255, 0), 1}};
+    Mesh mesh;
+    parseObject(WithPolygons(polygons), "wide.lwo", mesh);
+    ASSERT_EQ(mesh.polygons.size(), 2u);
+    EXPECT_EQ(mesh.polygons[0].vertices, (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(mesh.polygons[1].vertices, (std::vector<uint16_t>{0, 2, 3}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], HasSubstr("wide.lwo: 2 polygons have more than 27 corners and are left out"));
+
+    warnings.clear();
+    Mesh compiled;
+    parseCompiledMesh(CompiledFile({{1, ""}}, kTriangle,
+                                   {{{0, 1, 2}, {0, 0, 0, 0, 0, 0}, 1},
+                                    {std::vector<uint16_t>(28, 0), std::vector<float>(56, 0), 1},
+                                    {{2, 1, 0}, {0, 0, 0, 0, 0, 0}, 1}}),
+                      "wide.3d", compiled);
+    ASSERT_EQ(compiled.polygons.size(), 2u);
+    EXPECT_EQ(compiled.polygons[1].vertices, (std::vector<uint16_t>{2, 1, 0}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], HasSubstr("wide.3d: 1 polygon has more than 27 corners and is left out"));
+}
+
+// A motion or envelope of 0 keys is read (last frame 0) and sets nothing; an underflowing
+// number reads as C's conversion reads it.
+TEST_F(Malformed, ZeroKeysAndUnderflowingNumbersAreRead) {
+    Scene scene;
+    parseScene(scene,
+               "AddNullObject\nObjectMotion (unnamed)\n9\n0\nEndBehavior 2\n"
+               "ObjDissolve (envelope)\n1\n0\nEndBehavior 1\n"
+               "AddNullObject\nObjDissolve 1e-46\nPivotPoint -2e-45 1e-400 0\n",
+               "zero.lws");
+    ASSERT_EQ(scene.objects.size(), 2u);
+    EXPECT_TRUE(scene.objects[0].motion.keys.empty());
+    EXPECT_EQ(scene.objects[0].motion.lastFrame, 0);
+    EXPECT_TRUE(scene.objects[0].dissolve.keys.empty());
+    EXPECT_EQ(scene.objects[1].dissolve.keys[0].values[0], std::strtof("1e-46", nullptr));
+    EXPECT_EQ(scene.objects[1].pivotPoint.x, std::strtof("-2e-45", nullptr));
+    EXPECT_LT(scene.objects[1].pivotPoint.x, 0.0f);   // a subnormal, not zero
+    EXPECT_EQ(scene.objects[1].pivotPoint.y, 0.0f);
+    evaluateMotion(scene.objects[0].motion, 10.0f);   // nothing to evaluate, nothing read
 }
 
 TEST_F(Malformed, TrailingBytesShorterThanAChunkHeaderAreIgnored) {

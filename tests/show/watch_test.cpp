@@ -1,7 +1,14 @@
 // Watching and exporting, as a program: --start and --end, --hash, --bench and --record.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -281,6 +288,64 @@ TEST(Record, BadInputEndsWithOneLineAndNoFile) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"bin", "taken.mp4"}));
+    }
+}
+
+// An encoder that reads everything and exits 0 without writing a file, a second recording of a
+// file another is writing, and SIGINT or SIGTERM in the middle: never "recorded", nothing left.
+TEST(Record, NothingWrittenLockedOrInterruptedLeavesNothing) {
+    TempFolder folder;
+    const std::string bin = folder.path + "/bin";
+    std::filesystem::create_directory(bin);
+    {
+        std::ofstream fake(bin + "/ffmpeg");
+        fake << "#!/bin/sh\ncat >/dev/null\nexit 0\n";
+    }
+    chmod((bin + "/ffmpeg").c_str(), 0755);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    const std::vector<std::string> fakeEnv = {"PATH=" + bin + ":" + path};
+
+    ProgramRun silent = RunProgram({"--record", folder.path + "/a.mp4", "--fps", "10", "--end", "opening-walk",
+                                    "--data", kData}, fakeEnv);
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_NE(silent.err.find("ffmpeg wrote no pictures"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.err.find("recorded"), std::string::npos) << silent.err;
+    EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"bin"});
+
+    // Another recording holds the output: refused, the file as it was.
+    const std::string taken = folder.path + "/taken.mp4";
+    std::ofstream(taken) << "an earlier video";
+    int held = open(taken.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ProgramRun locked = RunProgram({"--record", taken, "--fps", "10", "--end", "opening-walk", "--data", kData}, fakeEnv);
+    close(held);
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_NE(locked.err.find("another recording is writing it"), std::string::npos) << locked.err;
+    EXPECT_EQ(std::count(locked.err.begin(), locked.err.end(), '\n'), 1) << locked.err;
+    std::ifstream in(taken);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier video");
+    std::filesystem::remove(taken);
+
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("PATH", (bin + ":" + path).c_str(), 1);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            execl(RU99_BINARY, RU99_BINARY, "--record", (folder.path + "/b.mp4").c_str(), "--fps", "60",
+                  "--data", kData.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        // Wait until the recording has begun (its temporary files are there), then interrupt it.
+        for (int tries = 0; tries < 600 && FilesIn(folder.path).size() < 3; ++tries) usleep(50000);
+        EXPECT_GE(FilesIn(folder.path).size(), 3u);
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"bin"});
     }
 }
 

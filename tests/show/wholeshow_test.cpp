@@ -161,6 +161,9 @@ TEST(ShowFailures, BadDataEndsWithAClearLine) {
     std::string error;
     ASSERT_TRUE(ReadXmSync(test.data(), test.size(), map, error)) << error;
     std::vector<uint8_t> unmarked = StripSyncEffects(test.data(), test.size(), map);
+    std::vector<uint8_t> shortSong = test;
+    shortSong[64] = uint8_t(map.songLength & ~(1 << (31 - __builtin_clz(unsigned(map.songLength)))));
+    if (shortSong[64] == 0) shortSong[64] = 1;
 
     struct Case {
         const char* what;
@@ -171,7 +174,9 @@ TEST(ShowFailures, BadDataEndsWithAClearLine) {
     };
     const Case cases[] = {
         {"garbage first module", "test.xm", {'n', 'o', 't', ' ', 'x', 'm'}, "could not load\r\n", "not an XM module"},
-        {"first module without marks", "test.xm", unmarked, "could not load\r\n", "no sync mark 254"},
+        {"first module without marks", "test.xm", unmarked, "could not load\r\n", "sync mark 254 is never played"},
+        // One bit of the song length: the order list ends early, and the parts' marks are never played.
+        {"first module's song length cut", "test.xm", shortSong, "could not load\r\n", "is never played on the first channel"},
         {"truncated first module", "test.xm", std::vector<uint8_t>(test.begin(), test.begin() + 1000), "could not load\r\n", "test.xm"},
     };
     for (const Case& c : cases) {

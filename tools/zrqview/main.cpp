@@ -103,11 +103,17 @@ int main(int argc, char** argv) {
         };
         if (a == "--data") data = value();
         else if (a == "--out") out = value();
-        else if (a == "--frame") first = last = std::stof(value()), haveRange = true;
-        else if (a == "--frames") {
-            const std::string v = value();
-            if (std::sscanf(v.c_str(), "%f:%f:%f", &first, &last, &step) < 2 || !(step > 0)) {
-                std::fprintf(stderr, "zrqview: --frames wants A:B or A:B:S with S > 0\n");
+        else if (a == "--frame") {
+            std::string error;
+            if (!zrqview::ParseFrameNumber(value(), first, error)) {
+                std::fprintf(stderr, "zrqview: --frame wants %s\n", error.c_str());
+                return 2;
+            }
+            last = first, step = 1, haveRange = true;
+        } else if (a == "--frames") {
+            std::string error;
+            if (!zrqview::ParseFrameRange(value(), first, last, step, error)) {
+                std::fprintf(stderr, "zrqview: --frames wants %s\n", error.c_str());
                 return 2;
             }
             haveRange = true;
@@ -164,8 +170,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zrqview: cannot make the folder %s: %s\n", out.c_str(), made.message().c_str());
             return 1;
         }
+        // Frames counted, not stepped: first + n * step, so a step too small to change a float
+        // cannot loop for ever.
+        const int64_t count = zrqview::FrameCount(first, last, step);
+        if (count < 0) {
+            std::fprintf(stderr, "zrqview: the scene's frames %g to %g in steps of %g are too many\n", double(first),
+                         double(last), double(step));
+            return 1;
+        }
         int written = 0;
-        for (float frame = first; frame <= last; frame += step) {
+        for (int64_t n = 0; n < count; ++n) {
+            const float frame = float(double(first) + double(n) * double(step));
             viewer.Render(frame);
             const std::string path = FrameFile(out, sceneName, frame);
             if (!viewer.SavePng(path, error)) {

@@ -1,6 +1,8 @@
 // The scene viewer's core: loading, rendering and saving frames.
 #include "tools/zrqview/viewer.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -115,6 +117,50 @@ void DrawCounter(std::vector<uint32_t>& picture, int x, int y, const std::string
                 if (kDigits[c - '0'][row] >> (2 - col) & 1)
                     for (int d = 0; d < 4; ++d) put(left + col * 2 + (d & 1), y + 2 + row * 2 + (d >> 1), 0x00FFFFFF);
     }
+}
+
+bool ParseFrameNumber(const std::string& text, float& frame, std::string& error) {
+    float value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [stop, fault] = std::from_chars(begin, end, value);
+    if (text.empty() || fault != std::errc() || stop != end || !std::isfinite(value) ||
+        std::fabs(value) > kMaxFrameNumber) {
+        error = "a frame number from -1000000 to 1000000, not \"" + text + "\"";
+        return false;
+    }
+    frame = value;
+    return true;
+}
+
+bool ParseFrameRange(const std::string& text, float& first, float& last, float& step, std::string& error) {
+    const size_t colon = text.find(':');
+    const size_t second = colon == std::string::npos ? colon : text.find(':', colon + 1);
+    std::string why;
+    if (colon == std::string::npos || !ParseFrameNumber(text.substr(0, colon), first, why) ||
+        !ParseFrameNumber(text.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1),
+                          last, why) ||
+        (second != std::string::npos && !ParseFrameNumber(text.substr(second + 1), step, why))) {
+        error = "A:B or A:B:S with frame numbers, not \"" + text + "\"";
+        return false;
+    }
+    if (second == std::string::npos) step = 1;
+    if (!(step > 0)) {
+        error = "a step S > 0, not \"" + text + "\"";
+        return false;
+    }
+    if (FrameCount(first, last, step) < 0) {
+        error = "at most " + std::to_string(kMaxFrameCount) + " frames, not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+int64_t FrameCount(float first, float last, float step) {
+    if (!(step > 0) || !std::isfinite(first) || !std::isfinite(last)) return -1;
+    if (last < first) return 0;
+    const double n = std::floor((double(last) - double(first)) / double(step)) + 1;
+    return n > double(kMaxFrameCount) ? -1 : int64_t(n);
 }
 
 }  // namespace zrqview

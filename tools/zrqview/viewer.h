@@ -44,4 +44,16 @@ std::vector<std::string> ListScenes(const std::string& dataDir);
 // Draws the number in 3 x 5 digits scaled by 2 at (x, y), white on a dark box.
 void DrawCounter(std::vector<uint32_t>& picture, int x, int y, const std::string& text);
 
+// Frame numbers on the command line: finite, at most kMaxFrameNumber in size (so they fit the
+// file names), and at most kMaxFrameCount frames in one range.
+inline constexpr float kMaxFrameNumber = 1.0e6f;
+inline constexpr int64_t kMaxFrameCount = 1000000;
+// A frame number: the whole text a number, finite, within +-kMaxFrameNumber. False with a reason.
+bool ParseFrameNumber(const std::string& text, float& frame, std::string& error);
+// "A:B" or "A:B:S" with S > 0; the number of frames first + n * step <= last, at most kMaxFrameCount.
+bool ParseFrameRange(const std::string& text, float& first, float& last, float& step, std::string& error);
+// How many frames first, first + step, ... up to last there are (0 when last < first); -1 when
+// more than kMaxFrameCount or step is not a positive number.
+int64_t FrameCount(float first, float last, float step);
+
 }  // namespace zrqview
