@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "assets/archive.h"
-#include "tests/show/xmfixture.h"
+#include "tests/runtime/xmfixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HOSTILE_ASAN 1
