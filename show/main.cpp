@@ -34,13 +34,15 @@ long ResidentKilobytes() {
     return kilobytes;
 }
 
-// The show's files that are not regular files in the folder, in the order the show reads them.
+// The show's files that are not in the folder at all, in the order the show reads them. A name
+// that is there but is no regular file (a folder, a FIFO, a device) is refused by the loader that
+// opens it, with a line that says what it is.
 std::vector<std::string> MissingDataFiles(const std::string& folder) {
     std::vector<std::string> missing;
     for (const char* name : {"test.xm", "zrq.dat", "dovorod.mac", "kx2.xm"}) {
         struct stat st{};
         const std::string path = folder + "/" + name;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) missing.push_back(name);
+        if (stat(path.c_str(), &st) != 0) missing.push_back(name);
     }
     return missing;
 }
