@@ -42,7 +42,7 @@ cmake --build "$out/wasm" -j2 --target ru99
 
 page=$out/page
 mkdir -p "$page"
-cp web/index.html web/page.js "$page/"
+cp web/index.html web/page.js web/audio-worklet.js "$page/"
 cp "$out/wasm/ru99.js" "$out/wasm/ru99.wasm" "$out/wasm/ru99.data" "$page/"
 echo "web: the page is in $page"
 if [ "$test" = 1 ]; then
