@@ -22,15 +22,28 @@ export const chromiumArgs = [
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".data": "application/octet-stream" };
 
-// Serves the files of `dir` (no paths outside it) on a free port of 127.0.0.1.
-export async function serve(dir = path.join(root, "build-web/page")) {
+// Serves the files of `dir` (no paths outside it) on `port` (0: a free one) of 127.0.0.1; a
+// file's gzip copy beside it (name.gz) goes to a browser that accepts gzip.
+export async function serve(dir = path.join(root, "build-web/page"), port = 0) {
   const server = http.createServer((req, res) => {
     const name = path.basename(new URL(req.url, "http://x").pathname) || "index.html";
     const file = path.join(dir, name === "/" ? "index.html" : name);
     if (!fs.existsSync(file) || !types[path.extname(file)]) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] });
-    fs.createReadStream(file).pipe(res);
+    const headers = { "Content-Type": types[path.extname(file)], "Vary": "Accept-Encoding" };
+    let body = file;
+    if (/\bgzip\b/.test(req.headers["accept-encoding"] || "") && fs.existsSync(file + ".gz")) {
+      body = file + ".gz";
+      headers["Content-Encoding"] = "gzip";
+    }
+    res.writeHead(200, headers);
+    fs.createReadStream(body).pipe(res);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
   return { server, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+// Run as a program: node serve.mjs DIR PORT serves the page until stopped.
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const { origin } = await serve(path.resolve(process.argv[2]), Number(process.argv[3] || 8099));
+  console.log(`serving ${process.argv[2]} on ${origin}/`);
 }
