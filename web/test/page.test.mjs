@@ -130,7 +130,7 @@ function partFigures(lines, pictures, faults) {
     const settled = (x) => x > p.start + 1000 && x <= p.end;
     return { name: p.name, pictures: t.length, fps: 1000 / q(0.5), p99: q(0.99),
              slow: t.slice(1).filter((x, i) => x - t[i] > 50 && settled(x)).length,
-             faults: faults.filter((f) => settled(f.at)).map((f) => f.kind) };
+             faults: faults.filter((f) => settled(f.at)).map((f) => `${f.kind} at ${((f.at - p.start) / 1000).toFixed(2)} s`) };
   });
 }
 
@@ -168,16 +168,18 @@ test("the page plays the whole show in real time: pictures at 4:3, every part's 
   assert.ok(state.pictures > seconds * 20, `${state.pictures} pictures in ${seconds} s`);
   await screenshotStats(page, "after-first-sync.png");
 
-  // Fullscreen: the page's 4:3 box fills the screen's height (or width), centred; the button
-  // says how to leave. The rest of the show plays in it, and its end leaves it.
+  // Fullscreen on a wide screen (1280 x 720, where the browser's own fullscreen style once
+  // stretched the canvas to 16:10): the page's 4:3 box fills the screen's height, centred; the
+  // button says how to leave. The rest of the show plays in it, and its end leaves it.
+  await page.setViewportSize({ width: 1280, height: 720 });
   await page.click("#fullscreen-now");
   await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
   await page.waitForTimeout(500);
   const full = await canvasBox(page);
   assert.equal(full.fullscreen, "stage");
   assert.ok(Math.abs(full.width / full.height - 4 / 3) < 0.01, `fullscreen canvas ${JSON.stringify(full)}`);
-  assert.ok(Math.abs(full.height - full.viewHeight) <= 1 || Math.abs(full.width - full.viewWidth) <= 1,
-            `fullscreen canvas does not fill the screen: ${JSON.stringify(full)}`);
+  assert.ok(Math.abs(full.height - full.viewHeight) <= 1 && Math.abs(full.width - 960) <= 1,
+            `fullscreen canvas does not fill the screen's height: ${JSON.stringify(full)}`);
   assert.equal(full.button, "Leave fullscreen");
   await page.screenshot({ path: path.join(shots, "fullscreen.png") });
 
