@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 constexpr int kBlockFrames = 1024;  // frames per block handed to the worklet
-constexpr int kAheadFrames = 16384;  // the queue is kept this full: 372 ms at 44100 Hz
+constexpr int kAheadFrames = 32768;  // the queue is kept this full: 743 ms at 44100 Hz
 
 bool open = false;
 AudioPull pullFn = nullptr;
