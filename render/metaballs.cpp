@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "numeric/x87fast.h"
 #include "platform/failure.h"
 #include "render/fixedpoint.h"
 #include "render/parallel.h"
@@ -22,11 +23,18 @@ float CutSignificand(float x, int bits) {
     return std::bit_cast<float>(pattern & ~((1u << (24 - bits)) - 1));
 }
 
+// Extended precision, rounded once to float. Where it is done in software, double precision
+// gives the same floats far faster (numeric/x87fast.h).
 struct PlainMath {
+#if defined(RU99_X87_IS_EXTENDED80)
+    static float Interpolate(float level, float va, float vb) { return x87fast::Interpolate<X87Float>(level, va, vb); }
+    static float Lerp(float a, float b, float t) { return x87fast::Lerp<X87Float>(a, b, t); }
+#else
     static float Interpolate(float level, float va, float vb) {
         return float((X87Float(level) - va) / (X87Float(vb) - va));
     }
     static float Lerp(float a, float b, float t) { return float(X87Float(a) + X87Float(t) * (X87Float(b) - a)); }
+#endif
     static float Gradient(float corner, float neighbour) { return corner - neighbour; }
 };
 
@@ -176,11 +184,15 @@ void FreeField(MetaballField& field) {
 }
 
 void AddBall(MetaballField& field, const float position[3]) {
+#if defined(RU99_X87_IS_EXTENDED80)
+    for (MetaballCell& c : field.cells) c.value = x87fast::BallSum<X87Float>(c.value, c.x, c.y, c.z, position);
+#else
     for (MetaballCell& c : field.cells) {
         const X87Float dx = X87Float(c.x) - position[0], dy = X87Float(c.y) - position[1],
                        dz = X87Float(c.z) - position[2];
         c.value = float(c.value + 1 / Sqrt(dx * dx + dy * dy + dz * dz));
     }
+#endif
 }
 
 void AddBallApprox(MetaballField& field, const float position[3]) {

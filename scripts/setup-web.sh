@@ -36,14 +36,19 @@ fetch() {  # source package, installed binary package whose version to match
   local version
   version=$(dpkg-query -W -f='${source:Version}' "$binary")
   [ -f "$apt_dir/updated" ] || { apt-get "${apt_opts[@]}" update -qq && touch "$apt_dir/updated"; }
-  echo "setup-web: fetching the source of $name $version"
   # An installed version that the archive no longer carries (superseded by an update): the
-  # newest source of the same upstream release that can be fetched.
+  # newest source of the same upstream release that can be fetched. One line says which.
   local v
   for v in "$version" $(apt-cache "${apt_opts[@]}" showsrc "$name" | sed -n 's/^Version: //p' | sort -rV); do
     [ "${v%-*}" = "${version%-*}" ] || continue
-    [ "$v" = "$version" ] || echo "setup-web: $name $version is not in the archive; trying $v"
-    if (cd "$src" && apt-get "${apt_opts[@]}" source -qq "$name=$v" >/dev/null 2>&1); then return; fi
+    if (cd "$src" && apt-get "${apt_opts[@]}" source -qq "$name=$v" >/dev/null 2>&1); then
+      if [ "$v" = "$version" ]; then
+        echo "setup-web: fetched the source of $name $v (the installed version)"
+      else
+        echo "setup-web: fetched the source of $name $v: the installed $version is no longer in the archive, and $v is the newest fetchable source of the same upstream release"
+      fi
+      return
+    fi
   done
   echo "setup-web: could not fetch the source of $name" >&2
   return 1

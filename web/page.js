@@ -15,7 +15,10 @@ const logLines = [];
 
 function log(text) {
   // The first part shown has begun (after --start's unseen parts, the screen was black).
-  if (Module.ru99State === "running" && / part \S+ start$/.test(text)) status("playing (Escape ends the show)");
+  if (Module.ru99State === "running" && / part \S+ start$/.test(text)) {
+    status(($("sound").value === "none" ? "playing without sound" : "playing") + " (Escape ends the show)");
+    silentCheck();
+  }
   logLines.push(text);
   console.log(text);
   const div = $("log");
@@ -24,6 +27,17 @@ function log(text) {
 }
 
 function status(text) { $("status").textContent = text; }
+
+// A browser with no sound device (Firefox keeps such a context suspended) plays the show on
+// its own clock, silently: the status says so.
+function silentCheck() {
+  const ctx = Module.ru99AudioContext;
+  if (!ctx || $("sound").value === "none") return;
+  setTimeout(() => {
+    if (Module.ru99State === "running" && ctx.state !== "running")
+      status("playing silently: the browser gives no sound (Escape ends the show)");
+  }, 2000);
+}
 
 function programArguments() {
   const args = ["--data", "/data", "--log", "--mode", $("depth").value, "--audio", $("sound").value];
@@ -55,12 +69,19 @@ var Module = {
     Module.ru99State = "ended";
     Module.ru99ExitStatus = code;
     status(code === 0 ? "the show has ended" : "the show stopped (status " + code + ")");
-    $("start").textContent = "Reload to play again";
+    // The program has exited and cannot run twice in one page: playing again loads the page
+    // afresh, with the same URL and the choices made.
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    $("start").textContent = "Play again";
+    $("start").disabled = false;
   },
   onExit(code) { Module.onShowEnded(code); },
   onAbort(what) {
     Module.ru99State = "failed";
     status("the program failed: " + what);
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    $("start").textContent = "Play again";
+    $("start").disabled = false;
   },
 };
 
@@ -75,6 +96,14 @@ if (fixedRate) {
 }
 
 $("start").addEventListener("click", () => {
+  if (Module.ru99State === "ended" || Module.ru99State === "failed") {
+    const again = new URLSearchParams(location.search);
+    again.set("mode", $("depth").value);
+    if ($("sound").value === "none") again.set("sound", "none");
+    else again.delete("sound");
+    location.search = again.toString();
+    return;
+  }
   if (Module.ru99State !== "ready") return;
   const args = programArguments();
   if ($("sound").value !== "none") {
@@ -84,13 +113,16 @@ $("start").addEventListener("click", () => {
       try {
         Module.ru99AudioContext = new AudioContextClass({sampleRate: 44100});
         Module.ru99AudioContext.resume();
+        // The sound's worklet (web/audio-worklet.js), loading while the program starts.
+        if (Module.ru99AudioContext.audioWorklet)
+          Module.ru99WorkletLoaded = Module.ru99AudioContext.audioWorklet.addModule("audio-worklet.js");
       } catch (e) {
         log("ru99: the browser would not open sound: " + e.message);
       }
     }
   }
-  if ($("fullscreen").checked && $("screen").requestFullscreen)
-    $("screen").requestFullscreen().catch(() => {});
+  if ($("fullscreen").checked && $("stage").requestFullscreen)
+    $("stage").requestFullscreen().catch(() => {});
   for (const id of ["start", "depth", "sound", "fullscreen"]) $(id).disabled = true;
   Module.ru99State = "running";
   status(params.get("part") ? "drawing the parts before " + params.get("part") + " unseen…" : "starting…");
@@ -98,8 +130,14 @@ $("start").addEventListener("click", () => {
   Module.callMain(args);
 });
 
+// Fullscreen is the stage's (the canvas's wrapper), so the page's 4:3 rule holds in it.
 $("fullscreen-now").addEventListener("click", () => {
-  const canvas = $("screen");
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-  else canvas.requestFullscreen().catch(() => {});
+  else $("stage").requestFullscreen().catch(() => {});
+});
+
+// The button says what it will do, however fullscreen was entered or left (the button,
+// Alt+Return, the browser's own Escape or F11).
+document.addEventListener("fullscreenchange", () => {
+  $("fullscreen-now").textContent = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";
 });

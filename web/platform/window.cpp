@@ -43,17 +43,17 @@ EM_JS(int, web_window_open, (int fullscreen), {
             Module.ru99Keys.push(code);
             event.preventDefault();
         };
+        // Fullscreen is the stage's, the canvas's wrapper, so that the page's 4:3 rule holds.
         Module.ru99ToggleFullscreen = () => {
-            const c = document.getElementById("screen");
+            const stage = document.getElementById("stage") || canvas;
             if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-            else if (c && c.requestFullscreen) c.requestFullscreen().catch(() => {});
+            else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
         };
         document.addEventListener("keydown", Module.ru99KeyHandler);
     }
     Module.ru99WindowOpen = true;
     Module.ru99Context = canvas.getContext("2d");
-    if (fullscreen && !document.fullscreenElement && canvas.requestFullscreen)
-        canvas.requestFullscreen().catch(() => {});
+    if (fullscreen && !document.fullscreenElement) Module.ru99ToggleFullscreen();
     return 1;
 });
 
@@ -88,6 +88,12 @@ EM_JS(void, web_window_show, (const uint8_t* rgb, int width, int height), {
     Module.ru99Pictures = (Module.ru99Pictures || 0) + 1;
 });
 
+// The sound's queue topped up (web/platform/audio.cpp): the frame just drawn may have taken long
+// enough to run it low.
+EM_JS(void, web_window_audio_top_up, (), {
+    if (Module.ru99Audio) Module.ru99Audio.topUp();
+});
+
 // The next queued key code, or -1.
 EM_JS(int, web_window_next_key, (), {
     return Module.ru99Keys && Module.ru99Keys.length ? Module.ru99Keys.shift() : -1;
@@ -96,9 +102,20 @@ EM_JS(int, web_window_next_key, (), {
 // Whether presents wait for the browser's refresh: the page turns this off for fixed-rate runs.
 EM_JS(int, web_window_paced, (), { return Module.ru99Paced === false ? 0 : 1; });
 
-// The next refresh, or a tenth of a second at most: a hidden page gets no animation frames,
-// and the show must go on with its music meanwhile.
+// The next refresh, or a tenth of a second at most (a refresh can be missed). A hidden page
+// draws nothing: the wait lasts until it is shown again, while the music plays on (the sound's
+// worklet keeps asking for blocks); the next frame then draws the show where its music is.
 EM_ASYNC_JS(void, web_window_wait_refresh, (), {
+    if (document.hidden) {
+        await new Promise((resolve) => {
+            const shown = () => {
+                if (document.hidden) return;
+                document.removeEventListener("visibilitychange", shown);
+                resolve();
+            };
+            document.addEventListener("visibilitychange", shown);
+        });
+    }
     await new Promise((resolve) => {
         const timer = setTimeout(resolve, 100);
         requestAnimationFrame(() => { clearTimeout(timer); resolve(); });
@@ -148,6 +165,7 @@ void PumpWindow() {
         if (code >= 256) PushExtendedKey(static_cast<uint8_t>(code - 256));
         else PushKey(static_cast<uint8_t>(code));
     }
+    web_window_audio_top_up();
     const double now = SteadySeconds();
     if (shown && web_window_paced()) {
         // The picture is on the canvas: the browser shows it at its next refresh.

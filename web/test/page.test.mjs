@@ -7,47 +7,23 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { chromiumArgs, root, serve } from "./serve.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const pageDir = process.env.RU99_WEB_PAGE || path.join(root, "build-web/page");
 const native = process.env.RU99_NATIVE || path.join(root, "build/ru99");
 const nativeData = process.env.RU99_NATIVE_DATA || path.join(root, "build/data");
 const shots = process.env.RU99_WEB_SHOTS || path.join(root, "build-web/shots");
 
-// Chromium without any way out: every host name but the local one fails to resolve, and none
-// of its own background services (updates, sync, safe browsing, metrics) start.
-const chromiumArgs = [
-  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1",
-  "--no-proxy-server", "--disable-background-networking", "--disable-component-update",
-  "--disable-sync", "--disable-default-apps", "--disable-domain-reliability",
-  "--disable-client-side-phishing-detection", "--metrics-recording-only", "--no-first-run",
-  "--no-default-browser-check", "--safebrowsing-disable-auto-update", "--mute-audio",
-  "--autoplay-policy=user-gesture-required",
-];
-
 let server, origin, browser;
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream" };
 
 before(async () => {
-  for (const f of ["index.html", "page.js", "ru99.js", "ru99.wasm", "ru99.data"])
+  for (const f of ["index.html", "page.js", "audio-worklet.js", "ru99.js", "ru99.wasm", "ru99.data"])
     assert.ok(fs.existsSync(path.join(pageDir, f)), `${pageDir}/${f} is missing: run scripts/web.sh --build-only`);
   fs.mkdirSync(shots, { recursive: true });
-  // A static server for the page's own files only (no paths outside its folder).
-  server = http.createServer((req, res) => {
-    const name = path.basename(new URL(req.url, "http://x").pathname) || "index.html";
-    const file = path.join(pageDir, name === "/" ? "index.html" : name);
-    if (!fs.existsSync(file) || !types[path.extname(file)]) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] });
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  ({ server, origin } = await serve(pageDir));
   browser = await chromium.launch({ executablePath: process.env.RU99_CHROMIUM || "/usr/bin/chromium",
                                     headless: true, args: chromiumArgs });
 });
@@ -61,6 +37,21 @@ after(async () => {
 // time it arrived.
 async function startShow(query) {
   const page = await browser.newPage({ viewport: { width: 1024, height: 860 } });
+  // Each picture's time, as the page put it on the canvas.
+  await page.addInitScript(() => {
+    const times = (window.ru99PictureTimes = []);
+    const lines = (window.ru99LineTimes = []);
+    const log = console.log;
+    console.log = function (...args) {
+      lines.push([performance.timeOrigin + performance.now(), String(args[0])]);
+      return log.apply(this, args);
+    };
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      times.push(performance.timeOrigin + performance.now());
+      return put.apply(this, args);
+    };
+  });
   const lines = [];
   const errors = [];
   page.on("console", (m) => lines.push({ text: m.text(), at: Date.now() }));
@@ -107,7 +98,44 @@ async function screenshotStats(page, name) {
 
 const showTime = (line) => Number(/\[\s*([\d.]+) s/.exec(line.text)[1]);
 
-test("the page plays the show with pictures, running sound and its first sync mark", async () => {
+// The canvas's box on the page and the page's own size.
+const canvasBox = (page) => page.evaluate(() => {
+  const r = document.getElementById("screen").getBoundingClientRect();
+  return { width: r.width, height: r.height, viewWidth: innerWidth, viewHeight: innerHeight,
+           fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null,
+           button: document.getElementById("fullscreen-now").textContent };
+});
+
+// The lowest median pictures a second each part must keep in real time, with room for a
+// machine shared with other work (on a quiet one every part keeps about 60).
+const kFloors = {
+  "opening-walk": 45, "stills": 45, "bent-tube": 45, "sphere-blobs": 45, "fly-scenes": 45, "credits": 45,
+  "model-balls": 45, "desert": 45, "bouncing-blobs": 45, "greetings": 45, "poem-walk": 45,
+};
+
+// Per part, from the page's own times: the pictures' median rate and 99th-percentile interval,
+// the frames over 50 ms after the part's first second, and the sound's faults (the worklet's
+// starved quanta and replayed or dropped blocks) after its first second.
+function partFigures(lines, pictures, faults) {
+  const parts = [];
+  for (const [at, text] of lines) {
+    const m = / part (\S+) (start|end)$/.exec(text);
+    if (m && m[2] === "start") parts.push({ name: m[1], start: at });
+    else if (m && parts.length && parts.at(-1).name === m[1]) parts.at(-1).end = at;
+  }
+  return parts.filter((p) => p.end !== undefined).map((p) => {
+    const t = pictures.filter((x) => x >= p.start && x <= p.end);
+    const intervals = t.slice(1).map((x, i) => x - t[i]).sort((a, b) => a - b);
+    const q = (f) => intervals[Math.min(intervals.length - 1, Math.floor(f * intervals.length))];
+    const settled = (x) => x > p.start + 1000 && x <= p.end;
+    return { name: p.name, pictures: t.length, fps: 1000 / q(0.5), p99: q(0.99),
+             slow: t.slice(1).filter((x, i) => x - t[i] > 50 && settled(x)).length,
+             faults: faults.filter((f) => settled(f.at)).map((f) => `${f.kind} at ${((f.at - p.start) / 1000).toFixed(2)} s`) };
+  });
+}
+
+test("the page plays the whole show in real time: pictures at 4:3, every part's frame rate, sound unbroken, sync marks",
+     { timeout: 1200000 }, async () => {
   const run = await startShow("");
   const { page } = run;
   const start = await waitForLine(run, /part opening-walk start/, 60000);
@@ -115,6 +143,8 @@ test("the page plays the show with pictures, running sound and its first sync ma
   const shot = await screenshotStats(page, "opening-walk.png");
   assert.ok(shot.width > 300 && shot.height > 200, `canvas shown at ${shot.width}x${shot.height}`);
   assert.ok(shot.colours > 200 && shot.lit > 0.5, `a blank-looking screen: ${JSON.stringify(shot)}`);
+  const windowed = await canvasBox(page);
+  assert.ok(Math.abs(windowed.width / windowed.height - 4 / 3) < 0.01, `windowed canvas ${JSON.stringify(windowed)}`);
 
   // The first mark (254, at 30.73 s of the first module) is passed by the music's clock: the
   // frame that shows it is logged at that show time, about that long after the part began.
@@ -126,9 +156,11 @@ test("the page plays the show with pictures, running sound and its first sync ma
   const state = await page.evaluate(() => ({
     audio: Module.ru99AudioContext && Module.ru99AudioContext.state,
     rate: Module.ru99AudioContext && Module.ru99AudioContext.sampleRate,
+    worklet: Boolean(Module.ru99Audio),
     blocks: Module.ru99AudioBlocks, peak: Module.ru99AudioPeak, pictures: Module.ru99Pictures }));
   assert.equal(state.audio, "running");
   assert.equal(state.rate, 44100);
+  assert.ok(state.worklet, "the sound does not play through the worklet");
   // The sound was pulled from the music kit in real time, and it is not silence.
   const pulled = (state.blocks * 1024) / 44100;
   assert.ok(pulled > seconds * 0.8, `${pulled} s of sound pulled in ${seconds} s`);
@@ -136,11 +168,55 @@ test("the page plays the show with pictures, running sound and its first sync ma
   assert.ok(state.pictures > seconds * 20, `${state.pictures} pictures in ${seconds} s`);
   await screenshotStats(page, "after-first-sync.png");
 
-  // Escape ends the show as a user ending: status 0.
-  await page.keyboard.press("Escape");
-  await page.waitForFunction(() => Module.ru99State === "ended", null, { timeout: 10000 });
+  // Fullscreen on a wide screen (1280 x 720, where the browser's own fullscreen style once
+  // stretched the canvas to 16:10): the page's 4:3 box fills the screen's height, centred; the
+  // button says how to leave. The rest of the show plays in it, and its end leaves it.
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await page.click("#fullscreen-now");
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
+  await page.waitForTimeout(500);
+  const full = await canvasBox(page);
+  assert.equal(full.fullscreen, "stage");
+  assert.ok(Math.abs(full.width / full.height - 4 / 3) < 0.01, `fullscreen canvas ${JSON.stringify(full)}`);
+  assert.ok(Math.abs(full.height - full.viewHeight) <= 1 && Math.abs(full.width - 960) <= 1,
+            `fullscreen canvas does not fill the screen's height: ${JSON.stringify(full)}`);
+  assert.equal(full.button, "Leave fullscreen");
+  await page.screenshot({ path: path.join(shots, "fullscreen.png") });
+
+  await page.waitForFunction(() => Module.ru99State !== "running", null, { timeout: 900000, polling: 1000 });
   assert.equal(await page.evaluate(() => Module.ru99ExitStatus), 0);
+  const ended = await page.evaluate(() => ({ fullscreen: document.fullscreenElement !== null,
+                                             label: document.getElementById("start").textContent,
+                                             disabled: document.getElementById("start").disabled }));
+  assert.deepEqual(ended, { fullscreen: false, label: "Play again", disabled: false });
+
+  const raw = await page.evaluate(() => ({ lines: window.ru99LineTimes, pictures: window.ru99PictureTimes,
+                                           faults: Module.ru99Audio.faults }));
+  const figures = partFigures(raw.lines, raw.pictures, raw.faults);
+  console.log("part: pictures, median pictures/s, 99th-percentile interval ms, frames over 50 ms and sound faults after its first second");
+  for (const f of figures)
+    console.log(`${f.name}: ${f.pictures}, ${f.fps.toFixed(1)}, ${f.p99.toFixed(1)}, ${f.slow}, ${f.faults.length}`);
+  assert.deepEqual(figures.map((f) => f.name), Object.keys(kFloors));
+  for (const f of figures) {
+    assert.ok(f.fps >= kFloors[f.name], `${f.name}: ${f.fps.toFixed(1)} pictures a second, below ${kFloors[f.name]}`);
+    assert.deepEqual(f.faults, [], `${f.name}: the sound broke after its first second`);
+  }
   await page.close();
+});
+
+test("without sound the page plays silently, says so, and Escape ends the show", async () => {
+  const run = await startShow("?sound=none&part=stills");
+  await waitForLine(run, /part stills start/, 120000);
+  await waitForLine(run, /sync 2$/, 30000);
+  const shot = await screenshotStats(run.page, "stills-silent.png");
+  assert.ok(shot.colours > 50 && shot.lit > 0.2, `a blank-looking screen: ${JSON.stringify(shot)}`);
+  const state = await run.page.evaluate(() => ({ audio: Boolean(Module.ru99Audio),
+                                                 status: document.getElementById("status").textContent }));
+  assert.deepEqual(state, { audio: false, status: "playing without sound (Escape ends the show)" });
+  await run.page.keyboard.press("Escape");
+  await run.page.waitForFunction(() => Module.ru99State === "ended", null, { timeout: 10000 });
+  assert.equal(await run.page.evaluate(() => Module.ru99ExitStatus), 0);
+  await run.page.close();
 });
 
 test("?part= starts the show at that part, the earlier ones unseen", async () => {
