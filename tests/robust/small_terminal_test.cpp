@@ -2,14 +2,16 @@
 // menus' defaults instead of drawing them cut off.
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "terminal_run.h"
 
 namespace {
 
@@ -17,21 +19,8 @@ namespace {
 // minutes pass), then ends it; returns what it printed.
 std::string RunOnTerminal(unsigned short columns, unsigned short rows, std::vector<std::string> args,
                           const std::string& expect) {
-    winsize size{};
-    size.ws_col = columns;
-    size.ws_row = rows;
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        args.insert(args.begin(), {RU99_BINARY, "--data", RU99_TEST_DATA_DIR});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = StartOnTerminal(columns, rows, std::move(args), master);
     std::string printed;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     char buffer[4096];

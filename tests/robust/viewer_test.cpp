@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "program.h"
+
+#include "terminal_run.h"
 
 namespace {
 
@@ -106,21 +107,8 @@ struct TerminalRun {
 // Runs the program on an 80 x 25 pseudo-terminal with the dummy video and sound drivers; each
 // time the next expected text has appeared, types the keys that go with it.
 TerminalRun RunOnTerminal(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& script) {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        args.insert(args.begin(), {RU99_BINARY, "--data", RU99_TEST_DATA_DIR});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = StartOnTerminal(80, 25, std::move(args), master);
     TerminalRun run;
     size_t step = 0, searchFrom = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
