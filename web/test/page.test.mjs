@@ -98,6 +98,17 @@ async function screenshotStats(page, name) {
 
 const showTime = (line) => Number(/\[\s*([\d.]+) s/.exec(line.text)[1]);
 
+// The show time at which the native program, at 60 frames a second, logs a line of the first two
+// parts: where the timeline puts the first mark and the second part's start.
+let nativeStartLog;
+function nativeShowTime(pattern) {
+  nativeStartLog ??= execFileSync(native, ["--data", nativeData, "--headless", "--fps", "60", "--log", "--end", "stills"],
+                                  { encoding: "utf8" }).split("\n");
+  const text = nativeStartLog.find((t) => pattern.test(t));
+  assert.ok(text, `the native program logs no ${pattern}`);
+  return showTime({ text });
+}
+
 // The canvas's box on the page and the page's own size.
 const canvasBox = (page) => page.evaluate(() => {
   const r = document.getElementById("screen").getBoundingClientRect();
@@ -146,12 +157,13 @@ test("the page plays the whole show in real time: pictures at 4:3, every part's 
   const windowed = await canvasBox(page);
   assert.ok(Math.abs(windowed.width / windowed.height - 4 / 3) < 0.01, `windowed canvas ${JSON.stringify(windowed)}`);
 
-  // The first mark (254, at 30.73 s of the first module) is passed by the music's clock: the
-  // frame that shows it is logged at that show time, about that long after the part began.
+  // The first mark (254) is passed by the music's clock: the frame that shows it is logged at
+  // the show time the native program logs it at, about that long after the part began.
+  const firstMark = nativeShowTime(/ sync 254$/);
   const sync = await waitForLine(run, /sync 254/, 60000);
-  assert.ok(Math.abs(showTime(sync) - 30.73) < 0.1, `sync 254 logged at ${sync.text}`);
+  assert.ok(Math.abs(showTime(sync) - firstMark) < 0.1, `sync 254 logged at ${sync.text}, natively at ${firstMark} s`);
   const seconds = (sync.at - start.at) / 1000;
-  assert.ok(seconds > 28 && seconds < 36, `sync 254 came ${seconds} s after the part began`);
+  assert.ok(seconds > firstMark - 3 && seconds < firstMark + 5, `sync 254 came ${seconds} s after the part began`);
 
   const state = await page.evaluate(() => ({
     audio: Module.ru99AudioContext && Module.ru99AudioContext.state,
@@ -223,7 +235,8 @@ test("?part= starts the show at that part, the earlier ones unseen", async () =>
   const run = await startShow("?part=stills&mode=3");
   const first = await waitForLine(run, /part \S+ start/, 120000);
   assert.match(first.text, /part stills start/);
-  assert.ok(Math.abs(showTime(first) - 30.75) < 0.01, first.text);
+  const stillsStart = nativeShowTime(/ part stills start$/);
+  assert.ok(Math.abs(showTime(first) - stillsStart) < 0.01, `${first.text}, natively at ${stillsStart} s`);
   await waitForLine(run, /sync 2$/, 30000);
   const shot = await screenshotStats(run.page, "stills-16bpp.png");
   assert.ok(shot.colours > 50 && shot.lit > 0.2, `a blank-looking screen: ${JSON.stringify(shot)}`);
